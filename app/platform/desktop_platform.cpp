@@ -1,0 +1,232 @@
+// The desktop implementations of the module's own platform facilities, and the
+// assembly of the process-wide Platform.
+
+#include "platform/platform.h"
+#include "platform/platform_registry.h"
+#include "platform/qt_http_client.h"
+#include "platform/sqlite_preference_store.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QUuid>
+
+Q_LOGGING_CATEGORY(lcPlatform, "quorvel.platform")
+
+namespace quorvel {
+
+namespace {
+
+std::unique_ptr<Platform> &slot()
+{
+    static std::unique_ptr<Platform> p = std::make_unique<Platform>();
+    return p;
+}
+
+class DirAssets final : public Assets {
+public:
+    explicit DirAssets(QString root) : m_root(QDir(root).absolutePath()) {}
+
+    std::optional<QByteArray> read(const QString &assetPath) const override
+    {
+        const auto path = resolve(assetPath);
+        if (path.isEmpty())
+            return std::nullopt;
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return std::nullopt;
+        return f.readAll();
+    }
+
+    QUrl url(const QString &assetPath) const override
+    {
+        const auto path = resolve(assetPath);
+        return path.isEmpty() ? QUrl() : QUrl::fromLocalFile(path);
+    }
+
+private:
+    // Asset paths come from content files: keep them inside the asset folder.
+    QString resolve(const QString &assetPath) const
+    {
+        QString rel = assetPath;
+        if (rel.startsWith(QLatin1String("assets/")))
+            rel = rel.mid(7);
+        const QString path = QDir::cleanPath(m_root + QLatin1Char('/') + rel);
+        if (!path.startsWith(m_root + QLatin1Char('/')))
+            return {};
+        return path;
+    }
+    QString m_root;
+};
+
+class QtFileSystem final : public FileSystem {
+public:
+    QString documentsDir() const override
+    {
+        return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    }
+    QString tempDir() const override { return QDir::tempPath(); }
+    bool makePath(const QString &dir) override { return QDir().mkpath(dir); }
+    bool writeFile(const QString &path, const QByteArray &data) override
+    {
+        QSaveFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
+    }
+    bool appendFile(const QString &path, const QByteArray &data) override
+    {
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(data) == data.size();
+    }
+    QStringList listFiles(const QString &dir) const override
+    {
+        return QDir(dir).entryList(QDir::Files, QDir::Name);
+    }
+    bool removeFile(const QString &path) override { return QFile::remove(path); }
+    bool exists(const QString &path) const override { return QFile::exists(path); }
+};
+
+class QtAppInfo final : public AppInfo {
+public:
+    QString version() const override { return QStringLiteral(QUORVEL_VERSION_TEXT); }
+    QString uuidV4() override { return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower(); }
+    quint32 randomBelow(quint32 bound) override
+    {
+        return bound == 0 ? 0 : QRandomGenerator::global()->bounded(bound);
+    }
+};
+
+// Used when no keyring plugin registered: the token lives as long as the process.
+class MemorySecureStore final : public SecureStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override
+    {
+        const auto it = m_values.constFind(key);
+        co_return it == m_values.cend() ? std::nullopt : std::optional<QString>(*it);
+    }
+    QCoro::Task<void> write(QString key, QString value) override
+    {
+        m_values.insert(key, value);
+        co_return;
+    }
+    QCoro::Task<void> remove(QString key) override
+    {
+        m_values.remove(key);
+        co_return;
+    }
+
+private:
+    QHash<QString, QString> m_values;
+};
+
+class AlwaysOnline final : public Connectivity {
+public:
+    bool online() const override { return true; }
+};
+
+class SafeUrlLauncher final : public UrlLauncher {
+public:
+    bool open(const QUrl &url) override
+    {
+        const auto scheme = url.scheme().toLower();
+        if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && !url.isLocalFile())
+            return false;
+        return QDesktopServices::openUrl(url);
+    }
+};
+
+// The freedesktop settings portal tells the desktop's colour-scheme preference
+// (0 none, 1 dark, 2 light) and announces changes.
+class PortalAppearance final : public SystemAppearance {
+    Q_OBJECT
+public:
+    PortalAppearance()
+    {
+        auto bus = QDBusConnection::sessionBus();
+        if (!bus.isConnected())
+            return;
+        auto msg = QDBusMessage::createMethodCall(
+            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+        msg << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+        const QDBusMessage reply = bus.call(msg, QDBus::Block, 300);
+        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
+            m_dark = unwrap(reply.arguments().first()) == 1;
+        bus.connect(QStringLiteral("org.freedesktop.portal.Desktop"),
+                    QStringLiteral("/org/freedesktop/portal/desktop"),
+                    QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
+                    SLOT(onSettingChanged(QString, QString, QDBusVariant)));
+    }
+    bool prefersDark() const override { return m_dark; }
+
+private Q_SLOTS:
+    void onSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value)
+    {
+        if (ns != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+            return;
+        const bool dark = unwrap(value.variant()) == 1;
+        if (dark != m_dark) {
+            m_dark = dark;
+            Q_EMIT prefersDarkChanged();
+        }
+    }
+
+private:
+    static uint unwrap(QVariant v)
+    {
+        // The portal nests the value in one or two variants.
+        while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
+            v = v.value<QDBusVariant>().variant();
+        return v.toUInt();
+    }
+    bool m_dark = false;
+};
+
+} // namespace
+
+Platform &Platform::instance()
+{
+    return *slot();
+}
+
+void Platform::install(std::unique_ptr<Platform> platform)
+{
+    slot() = std::move(platform);
+}
+
+std::unique_ptr<Platform> Platform::makeDesktop(const PlatformRegistrar &registrar, const QString &assetRoot,
+                                                const QString &dataDir)
+{
+    auto p = std::make_unique<Platform>();
+    p->secureStore = registrar.secureStore ? registrar.secureStore : std::make_shared<MemorySecureStore>();
+    p->connectivity = registrar.connectivity ? registrar.connectivity : std::make_shared<AlwaysOnline>();
+    p->urlLauncher = registrar.urlLauncher ? registrar.urlLauncher : std::make_shared<SafeUrlLauncher>();
+    p->http = std::make_shared<QtHttpClient>();
+    p->files = std::make_shared<QtFileSystem>();
+    p->assets = std::make_shared<DirAssets>(assetRoot);
+    p->appInfo = std::make_shared<QtAppInfo>();
+    p->appearance = std::make_shared<PortalAppearance>();
+    const QString prefsPath = QDir(dataDir).filePath(QStringLiteral("preferences.sqlite"));
+    p->openPreferences = [prefsPath] {
+        return std::unique_ptr<PreferenceStore>(new SqlitePreferenceStore(prefsPath));
+    };
+    qCDebug(lcPlatform) << "plugins:" << registrar.registered;
+    return p;
+}
+
+std::shared_ptr<Assets> makeDirAssets(const QString &root)
+{
+    return std::make_shared<DirAssets>(root);
+}
+
+} // namespace quorvel
+
+#include "desktop_platform.moc"

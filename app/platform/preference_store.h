@@ -1,0 +1,74 @@
+#pragma once
+// The persistent key-value store of learner data and settings.
+//
+// Reads come from the in-memory copy and never wait; writes update that copy at
+// once and are persisted in order behind the caller's back.
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <stdexcept>
+#include <variant>
+
+namespace quorvel {
+
+using PrefValue = std::variant<QString, qint64, double, bool, QStringList>;
+
+enum class PrefType { Text = 0, Integer = 1, Real = 2, Boolean = 3, TextList = 4 };
+
+PrefType prefTypeOf(const PrefValue &v);
+const char *prefTypeName(PrefType t);
+
+// Raised by the typed getters when a key holds a value of another type.
+class PrefTypeError : public std::runtime_error {
+public:
+    PrefTypeError(const QString &key, PrefType stored, PrefType asked);
+};
+
+// Raised when the store cannot be opened at all (locked, unreadable, not a database).
+class PrefOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class PreferenceStore {
+public:
+    virtual ~PreferenceStore() = default;
+
+    virtual std::optional<PrefValue> value(const QString &key) const = 0;
+    virtual QStringList keys() const = 0;
+    virtual void setValue(const QString &key, const PrefValue &value) = 0;
+    virtual void remove(const QString &key) = 0;
+    virtual void clear() = 0;
+    // Blocks until every queued write is on disk. Called at normal exit.
+    virtual void flush() = 0;
+
+    bool contains(const QString &key) const { return value(key).has_value(); }
+
+    // Typed reads: absent gives nullopt; another stored type throws PrefTypeError.
+    std::optional<QString> getString(const QString &key) const;
+    std::optional<qint64> getInt(const QString &key) const;
+    std::optional<double> getDouble(const QString &key) const;
+    std::optional<bool> getBool(const QString &key) const;
+    std::optional<QStringList> getStringList(const QString &key) const;
+
+    // Lenient reads for settings: another stored type reads as absent.
+    template <typename T>
+    std::optional<T> tryGet(const QString &key) const
+    {
+        const auto v = value(key);
+        if (!v)
+            return std::nullopt;
+        if (const T *t = std::get_if<T>(&*v))
+            return *t;
+        return std::nullopt;
+    }
+
+    void setString(const QString &key, const QString &v) { setValue(key, PrefValue(v)); }
+    void setInt(const QString &key, qint64 v) { setValue(key, PrefValue(v)); }
+    void setDouble(const QString &key, double v) { setValue(key, PrefValue(v)); }
+    void setBool(const QString &key, bool v) { setValue(key, PrefValue(v)); }
+    void setStringList(const QString &key, const QStringList &v) { setValue(key, PrefValue(v)); }
+};
+
+} // namespace quorvel

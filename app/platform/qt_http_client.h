@@ -1,0 +1,18 @@
+#pragma once
+#include "platform/http_client.h"
+
+class QNetworkAccessManager;
+
+namespace quorvel {
+
+class QtHttpClient final : public HttpClient {
+public:
+    QtHttpClient();
+    ~QtHttpClient() override;
+    QCoro::Task<HttpResponse> send(HttpRequest request) override;
+
+private:
+    QNetworkAccessManager *m_nam;
+};
+
+} // namespace quorvel

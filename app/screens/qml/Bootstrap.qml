@@ -1,0 +1,5 @@
+import QtQuick
+
+Item {
+    Text { anchors.centerIn: parent; text: "澄禾" }
+}

@@ -1,0 +1,6 @@
+# Warnings every target of ours is built with; CI turns them into errors.
+add_library(quorvel_warnings INTERFACE)
+target_compile_options(quorvel_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Wcast-qual
+  -Wno-missing-field-initializers
+  $<$<BOOL:${QUORVEL_WERROR}>:-Werror>)

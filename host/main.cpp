@@ -1,0 +1,64 @@
+// The desktop host: opens the main window, registers the platform plugins, loads
+// the application module from data/app.so and runs the event loop. No
+// application logic lives here.
+
+#include "app_entry.h"
+#include "platform/platform_registry.h"
+#include "plugin_entries.h"
+
+#include <QDir>
+#include <QGuiApplication>
+#include <QLibrary>
+#include <QQuickView>
+#include <QScreen>
+
+#include <cstdio>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication::setOrganizationName(QStringLiteral("Quorvel"));
+    QGuiApplication::setApplicationName(QStringLiteral("quorvel"));
+    QGuiApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION_TEXT));
+    QGuiApplication app(argc, argv);
+
+    // Arguments after the program path, as UTF-8; handed on and ignored.
+    QStringList arguments = app.arguments();
+    if (!arguments.isEmpty())
+        arguments.removeFirst();
+
+    const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
+
+    quorvel::PlatformRegistrar registrar;
+    for (const auto &plugin : quorvel::host::pluginEntries()) {
+        plugin.registerFn(&registrar);
+        registrar.registered << QString::fromLatin1(plugin.name);
+    }
+
+    QQuickView view;
+    view.setTitle(QStringLiteral("澄禾 · 双季家庭成长课程"));
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    view.setColor(QColor(0xF6, 0xF2, 0xEA));
+    // Logical units: Qt scales them for the screen's device pixel ratio.
+    view.setGeometry(10, 10, 1280, 720);
+
+    QLibrary module(QDir(dataDir).filePath(QStringLiteral("app.so")));
+    auto entry = reinterpret_cast<QuorvelAppMainFn>(module.resolve("quorvel_app_main"));
+    if (!entry) {
+        std::fprintf(stderr, "quorvel: cannot load the application module: %s\n",
+                     qPrintable(module.errorString()));
+        return 1;
+    }
+    const QByteArray dataDirUtf8 = dataDir.toUtf8();
+    QuorvelHostContext context{kQuorvelHostAbi, &view, &registrar, dataDirUtf8.constData(), arguments};
+    if (entry(&context) != 0)
+        return 1;
+
+    // Shown only once the application has drawn its first frame, so the user
+    // never sees an empty window.
+    view.setOpacity(0.0);
+    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&view] { view.setOpacity(1.0); },
+                     Qt::SingleShotConnection);
+    view.show();
+
+    return app.exec() == 0 ? 0 : 1;
+}

@@ -1,0 +1,21 @@
+#include "plugin_entries.h"
+
+extern "C" {
+void quorvel_register_network_connectivity(quorvel::PlatformRegistrar *);
+void quorvel_register_secure_storage(quorvel::PlatformRegistrar *);
+void quorvel_register_url_launcher(quorvel::PlatformRegistrar *);
+}
+
+namespace quorvel::host {
+
+const std::vector<PluginEntry> &pluginEntries()
+{
+    static const std::vector<PluginEntry> entries{
+        {"network_connectivity", &quorvel_register_network_connectivity},
+        {"secure_storage", &quorvel_register_secure_storage},
+        {"url_launcher", &quorvel_register_url_launcher},
+    };
+    return entries;
+}
+
+} // namespace quorvel::host

@@ -1,0 +1,30 @@
+// Opens web addresses and local files with the system's default handler. Other
+// schemes are refused: addresses can come from the server.
+
+#include "platform/platform_registry.h"
+#include "platform/url_launcher.h"
+
+#include <QDesktopServices>
+
+namespace {
+
+class SystemUrlLauncher final : public quorvel::UrlLauncher {
+public:
+    bool open(const QUrl &url) override
+    {
+        if (!url.isValid())
+            return false;
+        const QString scheme = url.scheme().toLower();
+        const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+        if (!web && !url.isLocalFile())
+            return false;
+        return QDesktopServices::openUrl(url);
+    }
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT void quorvel_register_url_launcher(quorvel::PlatformRegistrar *registrar)
+{
+    registrar->urlLauncher = std::make_shared<SystemUrlLauncher>();
+}
