@@ -1,0 +1,26 @@
+#pragma once
+// quorvel-cli commands register themselves: each command file defines one
+// static CliCommand, and main() dispatches on the first argument.
+
+#include <QStringList>
+#include <QTextStream>
+#include <vector>
+
+namespace quorvel::cli {
+
+using CommandFn = int (*)(const QStringList &args, QTextStream &out, QTextStream &err);
+
+struct CliCommand {
+    CliCommand(const char *name, const char *usage, CommandFn run);
+    const char *name;
+    const char *usage;
+    CommandFn run;
+};
+
+const std::vector<const CliCommand *> &commands();
+
+// Value after "--name" in args, or def; removes both from args.
+QString takeOption(QStringList &args, const QString &name, const QString &def = {});
+bool takeFlag(QStringList &args, const QString &name);
+
+} // namespace quorvel::cli
