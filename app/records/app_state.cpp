@@ -104,7 +104,9 @@ std::unique_ptr<AppState> AppState::load(PreferenceStore &prefs, std::shared_ptr
 {
     std::unique_ptr<AppState> s(new AppState(prefs, std::move(library), std::move(phonetics)));
 
-    for (const auto &[key, value] : readMap(prefs, kProgress).items()) {
+    // Each map is kept in a local: iterating items() of a temporary would dangle.
+    const Json progress = readMap(prefs, kProgress);
+    for (const auto &[key, value] : progress.items()) {
         if (!value.is_number())
             throw StoredDataError(QStringLiteral("qv_progress[%1]: number expected").arg(qs(key)).toStdString());
         qint64 ms = 0;
@@ -114,9 +116,11 @@ std::unique_ptr<AppState> AppState::load(PreferenceStore &prefs, std::shared_ptr
             ms = qint64(std::trunc(value.get<double>()));
         s->m_progress.set(qs(key), ms);
     }
-    for (const auto &[key, value] : readMap(prefs, kNotes).items())
+    const Json notes = readMap(prefs, kNotes);
+    for (const auto &[key, value] : notes.items())
         s->m_notes.set(qs(key), textForm(value));
-    for (const auto &[key, value] : readMap(prefs, kPunches).items()) {
+    const Json punches = readMap(prefs, kPunches);
+    for (const auto &[key, value] : punches.items()) {
         if (!value.is_array())
             throw StoredDataError(QStringLiteral("qv_punches[%1]: list expected").arg(qs(key)).toStdString());
         std::vector<Record> records;

@@ -139,4 +139,37 @@ struct FakePlatform {
 
 QByteArray readFixture(const QString &relativePath);
 
+// Runs a coroutine to its end in a nested event loop and passes on what it
+// threw (QCoro::waitFor alone would wait forever after an exception).
+inline void run(QCoro::Task<void> task)
+{
+    std::exception_ptr error;
+    QCoro::waitFor([](QCoro::Task<void> t, std::exception_ptr &e) -> QCoro::Task<void> {
+        try {
+            co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+    }(std::move(task), error));
+    if (error)
+        std::rethrow_exception(error);
+}
+
+template <typename T>
+T run(QCoro::Task<T> task)
+{
+    std::exception_ptr error;
+    std::optional<T> out;
+    QCoro::waitFor([](QCoro::Task<T> t, std::exception_ptr &e, std::optional<T> &o) -> QCoro::Task<void> {
+        try {
+            o = co_await std::move(t);
+        } catch (...) {
+            e = std::current_exception();
+        }
+    }(std::move(task), error, out));
+    if (error)
+        std::rethrow_exception(error);
+    return std::move(*out);
+}
+
 } // namespace quorvel::fakes
