@@ -4,6 +4,7 @@
 #include "read_aloud/speech_text_internal.h"
 
 #include <array>
+#include <bitset>
 
 namespace quorvel {
 
@@ -56,31 +57,41 @@ QString trimmed(const QString &s)
 
 bool isDroppedSymbol(char32_t cp)
 {
+    // Most text is Han or ASCII: settle those first.
+    if (cp < 0x0370 || (cp >= 0x2C00 && cp < 0xFE0F))
+        return false;
     return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) || (cp >= 0x2B00 && cp <= 0x2BFF)
         || (cp >= 0x2460 && cp <= 0x24FF) || cp == 0xFE0F || (cp >= 0x0370 && cp <= 0x03FF)
         || (cp >= 0x1F00 && cp <= 0x1FFF) || (cp >= 0x0590 && cp <= 0x05FF);
     // (U+2776..U+2793, the dingbat circled digits, lie inside U+2600..U+27BF.)
 }
 
+namespace {
+
+// 着 is U+7740. Order matters: each row works on the previous row's output.
+constexpr std::array<PolyFix, 13> kPolyFixes = {{
+    {u"興奮", u"激動", {}, {}},
+    {u"模樣", u"樣子", {}, {}},
+    {u"睡着", u"入睡", {}, {}},
+    {u"着急", u"急切", {}, {}},
+    {u"着手", u"動手", u"表推", {}},       // 戴着手表, 推着手推車
+    {u"着重", u"重視", u"擔建塑新", u"聽學"}, // 背着重擔, 試着重新; 聽着重要, 學着重視
+    {u"畜牧", u"養殖", {}, {}},
+    {u"妥當", u"穩妥", {}, {}},
+    {u"提防", u"防備", {}, {}},
+    {u"反省", u"反思", {}, {}},
+    {u"炫耀", u"誇耀", {}, {}},
+    {u"將就", u"湊合", u"寢", {}},           // 即將就寢
+    {u"單張", u"單頁", {}, {}},
+}};
+// One bit per row in polyphoneRowsIn().
+static_assert(kPolyFixes.size() <= 32);
+
+} // namespace
+
 std::span<const PolyFix> polyFixes()
 {
-    // 着 is U+7740. Order matters: each row works on the previous row's output.
-    static constexpr std::array<PolyFix, 13> kRows = {{
-        {u"興奮", u"激動", {}, {}},
-        {u"模樣", u"樣子", {}, {}},
-        {u"睡着", u"入睡", {}, {}},
-        {u"着急", u"急切", {}, {}},
-        {u"着手", u"動手", u"表推", {}},       // 戴着手表, 推着手推車
-        {u"着重", u"重視", u"擔建塑新", u"聽學"}, // 背着重擔, 試着重新; 聽着重要, 學着重視
-        {u"畜牧", u"養殖", {}, {}},
-        {u"妥當", u"穩妥", {}, {}},
-        {u"提防", u"防備", {}, {}},
-        {u"反省", u"反思", {}, {}},
-        {u"炫耀", u"誇耀", {}, {}},
-        {u"將就", u"湊合", u"寢", {}},           // 即將就寢
-        {u"單張", u"單頁", {}, {}},
-    }};
-    return kRows;
+    return kPolyFixes;
 }
 
 // ---------------------------------------------------------------------------
@@ -164,20 +175,26 @@ bool hasColon(QStringView s)
     return s.contains(u':') || s.contains(u'：');
 }
 
-// The code units an occurrence of any polyphone row can start with; a text
-// without any of them leaves every row untouched.
-bool mayHavePolyphone(QStringView s)
+// Which polyphone rows occur in `s`, as a bit per row, found in one pass
+// (the rows' words are rare, so most texts are scanned once and left alone).
+uint32_t polyphoneRowsIn(QStringView s)
 {
-    for (const QChar c : s) {
-        switch (c.unicode()) {
-        case u'興': case u'模': case u'睡': case u'着': case u'畜': case u'妥':
-        case u'提': case u'反': case u'炫': case u'將': case u'單':
-            return true;
-        default:
-            break;
-        }
+    static const std::bitset<0x10000> firstUnits = [] {
+        std::bitset<0x10000> b;
+        for (const PolyFix &row : kPolyFixes)
+            b.set(row.word.front().unicode());
+        return b;
+    }();
+    uint32_t found = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!firstUnits.test(c.unicode()))
+            continue;
+        for (size_t r = 0; r < kPolyFixes.size(); ++r)
+            if (kPolyFixes[r].word.front() == c && s.sliced(i).startsWith(kPolyFixes[r].word))
+                found |= 1u << r;
     }
-    return false;
+    return found;
 }
 
 // A quick pre-scan: does any code point of s fall in the dropped set?
@@ -275,29 +292,37 @@ QString _stripRunes(const QString &text, bool (*dropped)(char32_t))
 
 QString _fixPolyphones(const QString &text)
 {
-    if (text.isEmpty() || !mayHavePolyphone(text))
+    if (text.isEmpty())
         return text;
+    const auto rows = polyFixes();
+    uint32_t present = polyphoneRowsIn(text);
     QString cur = text;
-    for (const PolyFix &row : polyFixes()) {
-        qsizetype at = cur.indexOf(row.word);
-        if (at < 0)
+    for (size_t r = 0; r < rows.size() && present; ++r) {
+        // Same test as cur.contains(row.word): `present` is kept exact for
+        // the current text, rescanned whenever a row has changed it.
+        if (!(present & (1u << r)))
             continue;
+        const PolyFix &row = rows[r];
         const qsizetype wl = row.word.size();
         QString out;
         out.reserve(cur.size());
         qsizetype done = 0;
-        while (at >= 0) {
+        bool changed = false;
+        for (qsizetype at = cur.indexOf(row.word); at >= 0; at = cur.indexOf(row.word, done)) {
             // Neighbours are judged in the text as it stood before this row.
             const bool keepByPrev = !row.prevBlock.isEmpty() && at > 0 && row.prevBlock.contains(cur[at - 1]);
             const bool keepByNext =
                 !row.nextBlock.isEmpty() && at + wl < cur.size() && row.nextBlock.contains(cur[at + wl]);
             out.append(QStringView(cur).sliced(done, at - done));
             out.append(keepByPrev || keepByNext ? row.word : row.replacement);
+            changed = changed || !(keepByPrev || keepByNext);
             done = at + wl;
-            at = cur.indexOf(row.word, done);
         }
+        if (!changed)
+            continue;
         out.append(QStringView(cur).sliced(done));
         cur = std::move(out);
+        present = polyphoneRowsIn(cur);
     }
     return cur;
 }
