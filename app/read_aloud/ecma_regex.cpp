@@ -3,6 +3,8 @@
 #define PCRE2_CODE_UNIT_WIDTH 16
 #include <pcre2.h>
 
+#include <QtGlobal>
+#include <cstdint>
 #include <stdexcept>
 
 namespace quorvel {
@@ -19,13 +21,31 @@ constexpr QStringView kSpaceMembers =
     throw std::logic_error(std::string("EcmaRegex: ") + what + " in " + pattern.toString().toStdString());
 }
 
-// One match block per thread, large enough for every pattern we compile.
-struct MatchData {
-    MatchData() : data(pcre2_match_data_create(EcmaRegex::kMaxGroups + 1, nullptr)) {}
-    ~MatchData() { pcre2_match_data_free(data); }
-    MatchData(const MatchData &) = delete;
-    MatchData &operator=(const MatchData &) = delete;
+// Per-thread match state: a match block large enough for every pattern we
+// compile, and room for long backtracking runs (a reference followed by
+// thousands of verse numbers). An ECMAScript engine has no such limits worth
+// speaking of, so ours are set far above anything a line of text needs.
+struct MatchState {
+    MatchState()
+        : data(pcre2_match_data_create(EcmaRegex::kMaxGroups + 1, nullptr)),
+          context(pcre2_match_context_create(nullptr)),
+          jitStack(pcre2_jit_stack_create(64 * 1024, 32 * 1024 * 1024, nullptr))
+    {
+        pcre2_jit_stack_assign(context, nullptr, jitStack);
+        pcre2_set_match_limit(context, UINT32_MAX);
+        pcre2_set_depth_limit(context, UINT32_MAX);
+    }
+    ~MatchState()
+    {
+        pcre2_jit_stack_free(jitStack);
+        pcre2_match_context_free(context);
+        pcre2_match_data_free(data);
+    }
+    MatchState(const MatchState &) = delete;
+    MatchState &operator=(const MatchState &) = delete;
     pcre2_match_data *data;
+    pcre2_match_context *context;
+    pcre2_jit_stack *jitStack;
 };
 
 PCRE2_SPTR subjectPtr(QStringView s)
@@ -126,12 +146,20 @@ bool EcmaRegex::exec(QStringView subject, qsizetype from, Match &m) const
 {
     if (from < 0 || from > subject.size())
         return false;
-    thread_local MatchData md;
-    const int rc = pcre2_match(m_code, subjectPtr(subject), PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), 0,
-                               md.data, nullptr);
-    if (rc <= 0)
-        return false;  // no match; resource limits cannot be reached by our bounded patterns
-    const PCRE2_SIZE *ov = pcre2_get_ovector_pointer(md.data);
+    thread_local MatchState ms;
+    int rc = pcre2_match(m_code, subjectPtr(subject), PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), 0, ms.data,
+                         ms.context);
+    if (rc == PCRE2_ERROR_JIT_STACKLIMIT) {
+        // The interpreter keeps its backtracking frames on the heap.
+        rc = pcre2_match(m_code, subjectPtr(subject), PCRE2_SIZE(subject.size()), PCRE2_SIZE(from), PCRE2_NO_JIT,
+                         ms.data, ms.context);
+    }
+    if (rc <= 0) {
+        if (rc != PCRE2_ERROR_NOMATCH)
+            qWarning("EcmaRegex: match failed with PCRE2 error %d", rc);
+        return false;
+    }
+    const PCRE2_SIZE *ov = pcre2_get_ovector_pointer(ms.data);
     m.subject = subject;
     for (int g = 0; g <= kMaxGroups; ++g) {
         const bool set = g <= m_groups && g < rc && ov[2 * g] != PCRE2_UNSET;

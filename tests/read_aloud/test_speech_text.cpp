@@ -231,6 +231,19 @@ TEST(SpeechText, ScriptureReferences)
         EXPECT_EQ(_expandVerseRefs(q(c.in)), q(c.out)) << "input: " << c.in;
 }
 
+TEST(SpeechText, LongBacktrackingRunsStillMatch)
+{
+    // Thousands of tail repetitions outgrow the default JIT stack; the
+    // result must still be the ECMAScript one, not "no match".
+    QString in = q("約3:16");
+    QString want = q("約3章16節");
+    for (int i = 0; i < 20000; ++i) {
+        in += q("、1");
+        want += q("、1節");
+    }
+    EXPECT_EQ(_expandVerseRefs(in), want);
+}
+
 TEST(SpeechText, VerseTailPieces)
 {
     const Case cases[] = {
