@@ -10,11 +10,11 @@ SpeechPlan buildSpeechPlan(const std::vector<SpeechBlock> &blocks, const SpeechS
     SpeechPlan plan;
     for (const SpeechBlock &block : blocks) {
         for (qsizetype j = 0; j < block.lines.size(); ++j) {
-            const QString text = trimmed(buildSpeechText(block.lines.at(j)));
+            const QString text = speechTrimmed(buildSpeechText(block.lines.at(j)));
             if (text.isEmpty())
                 continue;
             for (const QString &piece : split(text)) {
-                const QString chunk = trimmed(piece);
+                const QString chunk = speechTrimmed(piece);
                 if (chunk.isEmpty())
                     continue;
                 plan.chunks.append(chunk);

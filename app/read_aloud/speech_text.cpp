@@ -22,33 +22,33 @@ bool isEcmaSpace(char16_t c)
     }
 }
 
-bool isTrimSpace(char16_t c)
+bool isSpeechTrimSpace(char16_t c)
 {
     return c == 0x85 || isEcmaSpace(c);
 }
 
-QStringView trimView(QStringView s)
+QStringView speechTrimView(QStringView s)
 {
     qsizetype b = 0;
     qsizetype e = s.size();
-    while (b < e && isTrimSpace(s[b].unicode()))
+    while (b < e && isSpeechTrimSpace(s[b].unicode()))
         ++b;
-    while (e > b && isTrimSpace(s[e - 1].unicode()))
+    while (e > b && isSpeechTrimSpace(s[e - 1].unicode()))
         --e;
     return s.sliced(b, e - b);
 }
 
-QStringView rightTrimView(QStringView s)
+QStringView speechRightTrimView(QStringView s)
 {
     qsizetype e = s.size();
-    while (e > 0 && isTrimSpace(s[e - 1].unicode()))
+    while (e > 0 && isSpeechTrimSpace(s[e - 1].unicode()))
         --e;
     return s.first(e);
 }
 
-QString trimmed(const QString &s)
+QString speechTrimmed(const QString &s)
 {
-    const QStringView t = trimView(s);
+    const QStringView t = speechTrimView(s);
     return t.size() == s.size() ? s : t.toString();
 }
 
@@ -367,7 +367,7 @@ QString _expandVerseTail(QStringView tail, QStringView unit)
         for (const QChar c : m.group(2))
             if (!isEcmaSpace(c.unicode()))
                 n += c;
-        const QStringView before = rightTrimView(tail.first(m.start()));
+        const QStringView before = speechRightTrimView(tail.first(m.start()));
         const QChar s = before.isEmpty() ? QChar() : before.back();
         qsizetype colon = n.indexOf(u':');
         if (colon < 0)
@@ -444,15 +444,15 @@ QString _expandVerseRefs(const QString &text)
 
 QString _cleanLine(const QString &line)
 {
-    QString s = trimmed(line);
+    QString s = speechTrimmed(line);
     if (s.isEmpty())
         return {};
 
     // A title followed by a run of rule signs keeps its words.
     if (isRuleSign(s.back()))
-        s = trimmed(ruleTailRe().removeAll(s));
+        s = speechTrimmed(ruleTailRe().removeAll(s));
     if (!s.isEmpty() && isRuleSign(s.front()))
-        s = trimmed(ruleHeadRe().removeAll(s));
+        s = speechTrimmed(ruleHeadRe().removeAll(s));
     if (s.isEmpty())
         return {};
 
@@ -472,12 +472,12 @@ QString _cleanLine(const QString &line)
 
     s.replace(u'|', u'，');
     s.remove(u'`');
-    if (trimView(s).isEmpty())
+    if (speechTrimView(s).isEmpty())
         return {};
 
     if (s.contains(u'【'))
         s = _labelRe().removeAll(s);
-    s = trimmed(s);
+    s = speechTrimmed(s);
     if (s.isEmpty())
         return {};
 
@@ -515,7 +515,7 @@ QStringList splitForSpeech(const QString &text)
     constexpr qsizetype kMaxChunk = 160;
     QStringList chunks;
     for (const QStringView rawLine : QStringView(text).tokenize(u'\n')) {
-        const QStringView line = trimView(rawLine);
+        const QStringView line = speechTrimView(rawLine);
         if (line.isEmpty())
             continue;
         if (line.size() <= kMaxChunk) {
@@ -531,14 +531,14 @@ QStringList splitForSpeech(const QString &text)
             from = m.end();
             const QStringView piece = m.matched();
             if (!buffer.isEmpty() && buffer.size() + piece.size() > kMaxChunk) {
-                const QStringView t = trimView(buffer);
+                const QStringView t = speechTrimView(buffer);
                 if (!t.isEmpty())
                     chunks.append(t.toString());
                 buffer.clear();
             }
             buffer += piece;
         }
-        const QStringView t = trimView(buffer);
+        const QStringView t = speechTrimView(buffer);
         if (!t.isEmpty())
             chunks.append(t.toString());
     }

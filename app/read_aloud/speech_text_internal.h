@@ -12,12 +12,12 @@ namespace quorvel {
 
 // The white space that every trim of the pipeline removes: the ECMAScript \s
 // set plus U+0085.
-bool isTrimSpace(char16_t c);
+bool isSpeechTrimSpace(char16_t c);
 // The ECMAScript \s set.
 bool isEcmaSpace(char16_t c);
-QStringView trimView(QStringView s);
-QStringView rightTrimView(QStringView s);
-QString trimmed(const QString &s);
+QStringView speechTrimView(QStringView s);
+QStringView speechRightTrimView(QStringView s);
+QString speechTrimmed(const QString &s);
 
 // Emoji, pictographs, dingbats, circled numbers, VS16, Greek and Hebrew.
 bool isDroppedSymbol(char32_t cp);

@@ -109,10 +109,10 @@ TEST(SpeechText, TwoWhiteSpaceSets)
     EXPECT_EQ(_cleanLine(q("-\uFEFF要點")), q("要點。"));                 // U+FEFF is \s
     EXPECT_EQ(_cleanLine(q("\u0085 \u0085")), QString());
     EXPECT_EQ(_cleanLine(q("- \u0085 -")), q("-。"));  // not a rule line; the bullet goes
-    EXPECT_TRUE(isTrimSpace(0x85));
+    EXPECT_TRUE(isSpeechTrimSpace(0x85));
     EXPECT_FALSE(isEcmaSpace(0x85));
-    EXPECT_FALSE(isTrimSpace(0x180E));
-    EXPECT_FALSE(isTrimSpace(0x200B));
+    EXPECT_FALSE(isSpeechTrimSpace(0x180E));
+    EXPECT_FALSE(isSpeechTrimSpace(0x200B));
 }
 
 TEST(SpeechText, SymbolsAndForeignScripts)
