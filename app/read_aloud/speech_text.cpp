@@ -1,0 +1,553 @@
+#include "read_aloud/speech_text.h"
+
+#include "read_aloud/scripture_books.h"
+#include "read_aloud/speech_text_internal.h"
+
+#include <array>
+#include <bitset>
+
+namespace quorvel {
+
+// ---------------------------------------------------------------------------
+// White space
+
+bool isEcmaSpace(char16_t c)
+{
+    switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000: case 0xFEFF:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+bool isSpeechTrimSpace(char16_t c)
+{
+    return c == 0x85 || isEcmaSpace(c);
+}
+
+QStringView speechTrimView(QStringView s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && isSpeechTrimSpace(s[b].unicode()))
+        ++b;
+    while (e > b && isSpeechTrimSpace(s[e - 1].unicode()))
+        --e;
+    return s.sliced(b, e - b);
+}
+
+QStringView speechRightTrimView(QStringView s)
+{
+    qsizetype e = s.size();
+    while (e > 0 && isSpeechTrimSpace(s[e - 1].unicode()))
+        --e;
+    return s.first(e);
+}
+
+QString speechTrimmed(const QString &s)
+{
+    const QStringView t = speechTrimView(s);
+    return t.size() == s.size() ? s : t.toString();
+}
+
+// ---------------------------------------------------------------------------
+// Tables
+
+bool isDroppedSymbol(char32_t cp)
+{
+    // Most text is Han or ASCII: settle those first.
+    if (cp < 0x0370 || (cp >= 0x2C00 && cp < 0xFE0F))
+        return false;
+    return (cp >= 0x1F000 && cp <= 0x1FAFF) || (cp >= 0x2600 && cp <= 0x27BF) || (cp >= 0x2B00 && cp <= 0x2BFF)
+        || (cp >= 0x2460 && cp <= 0x24FF) || cp == 0xFE0F || (cp >= 0x0370 && cp <= 0x03FF)
+        || (cp >= 0x1F00 && cp <= 0x1FFF) || (cp >= 0x0590 && cp <= 0x05FF);
+    // (U+2776..U+2793, the dingbat circled digits, lie inside U+2600..U+27BF.)
+}
+
+namespace {
+
+// 着 is U+7740. Order matters: each row works on the previous row's output.
+constexpr std::array<PolyFix, 13> kPolyFixes = {{
+    {u"興奮", u"激動", {}, {}},
+    {u"模樣", u"樣子", {}, {}},
+    {u"睡着", u"入睡", {}, {}},
+    {u"着急", u"急切", {}, {}},
+    {u"着手", u"動手", u"表推", {}},       // 戴着手表, 推着手推車
+    {u"着重", u"重視", u"擔建塑新", u"聽學"}, // 背着重擔, 試着重新; 聽着重要, 學着重視
+    {u"畜牧", u"養殖", {}, {}},
+    {u"妥當", u"穩妥", {}, {}},
+    {u"提防", u"防備", {}, {}},
+    {u"反省", u"反思", {}, {}},
+    {u"炫耀", u"誇耀", {}, {}},
+    {u"將就", u"湊合", u"寢", {}},           // 即將就寢
+    {u"單張", u"單頁", {}, {}},
+}};
+// One bit per row in polyphoneRowsIn().
+static_assert(kPolyFixes.size() <= 32);
+
+} // namespace
+
+std::span<const PolyFix> polyFixes()
+{
+    return kPolyFixes;
+}
+
+// ---------------------------------------------------------------------------
+// Patterns
+
+namespace {
+
+QString bookAlternation(bool multiUnitOnly)
+{
+    QString alt;
+    for (const QStringView book : scriptureBooks()) {
+        if (multiUnitOnly && book.size() < 2)
+            continue;
+        if (!alt.isEmpty())
+            alt += u'|';
+        alt += book;
+    }
+    return alt;
+}
+
+const EcmaRegex &ruleTailRe()
+{
+    static const EcmaRegex re(u"[─━═_=－—]{3,}$");
+    return re;
+}
+
+const EcmaRegex &ruleHeadRe()
+{
+    static const EcmaRegex re(u"^[─━═_=－—]{3,}");
+    return re;
+}
+
+const EcmaRegex &boldRe()
+{
+    static const EcmaRegex re(uR"(\*\*([^*]+)\*\*)");
+    return re;
+}
+
+const EcmaRegex &headingRe()
+{
+    static const EcmaRegex re(uR"(^#{1,6}\s*)");
+    return re;
+}
+
+const EcmaRegex &bulletRe()
+{
+    static const EcmaRegex re(uR"(^[-*]\s+)");
+    return re;
+}
+
+const EcmaRegex &itemNumberRe()
+{
+    static const EcmaRegex re(uR"(^\d+\.\s+)");
+    return re;
+}
+
+const EcmaRegex &verseTailRe()
+{
+    static const EcmaRegex re(uR"(([-–—~至,，、])|(\d{1,3}(?:\s*[:：]\s*\d{1,3})?))");
+    return re;
+}
+
+const EcmaRegex &sentenceRe()
+{
+    static const EcmaRegex re(uR"([^。！？；\n]+[。！？；]*)");
+    return re;
+}
+
+bool isRuleSign(QChar c)
+{
+    return QStringView(u"─━═_=－—").contains(c);
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+bool hasColon(QStringView s)
+{
+    return s.contains(u':') || s.contains(u'：');
+}
+
+// Which polyphone rows occur in `s`, as a bit per row, found in one pass
+// (the rows' words are rare, so most texts are scanned once and left alone).
+uint32_t polyphoneRowsIn(QStringView s)
+{
+    static const std::bitset<0x10000> firstUnits = [] {
+        std::bitset<0x10000> b;
+        for (const PolyFix &row : kPolyFixes)
+            b.set(row.word.front().unicode());
+        return b;
+    }();
+    uint32_t found = 0;
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const QChar c = s[i];
+        if (!firstUnits.test(c.unicode()))
+            continue;
+        for (size_t r = 0; r < kPolyFixes.size(); ++r)
+            if (kPolyFixes[r].word.front() == c && s.sliced(i).startsWith(kPolyFixes[r].word))
+                found |= 1u << r;
+    }
+    return found;
+}
+
+// A quick pre-scan: does any code point of s fall in the dropped set?
+qsizetype firstDropped(QStringView s, bool (*dropped)(char32_t))
+{
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t u = s[i].unicode();
+        char32_t cp = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode()))
+            cp = QChar::surrogateToUcs4(u, s[i + 1].unicode());
+        if (dropped(cp))
+            return i;
+        if (cp > 0xFFFF)
+            ++i;
+    }
+    return -1;
+}
+
+} // namespace
+
+const EcmaRegex &_ruleLineRe()
+{
+    static const EcmaRegex re(uR"(^[\s─━═_=－—\-·?>]+$)");
+    return re;
+}
+
+const EcmaRegex &_tableRuleRe()
+{
+    static const EcmaRegex re(uR"(^\s*\|[\s:\-\|]+\|\s*$)");
+    return re;
+}
+
+const EcmaRegex &_labelRe()
+{
+    static const EcmaRegex re(u"【([^】]{0,60})】");
+    return re;
+}
+
+const EcmaRegex &_endPunctRe()
+{
+    static const EcmaRegex re(u"[。！？；，、：,.!?;:…）”』」】]$");
+    return re;
+}
+
+const EcmaRegex &_bareVerseRe()
+{
+    static const EcmaRegex re(uR"((\d{1,3})\s*[:：]\s*(\d{1,3}))");
+    return re;
+}
+
+const EcmaRegex &_bookAnywhereRe()
+{
+    static const EcmaRegex re(bookAlternation(true));
+    return re;
+}
+
+const EcmaRegex &_verseRefRe()
+{
+    static const EcmaRegex re(QStringLiteral("(《?(?:") + bookAlternation(false)
+                              + QString::fromUtf16(uR"re()》?)[\s,，、|｜]*(\d{1,3})\s*[:：]\s*(\d{1,3})((?:\s*[-–—~至,，、]\s*(?:\d{1,3}\s*[:：]\s*)?\d{1,3})*))re"));
+    return re;
+}
+
+// ---------------------------------------------------------------------------
+// Steps
+
+QString _stripRunes(const QString &text, bool (*dropped)(char32_t))
+{
+    const qsizetype first = firstDropped(text, dropped);
+    if (first < 0)
+        return text;
+    QString out = text.first(first);
+    bool afterDropped = false;
+    for (qsizetype i = first; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        char32_t cp = u;
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && QChar::isLowSurrogate(text[i + 1].unicode()))
+            cp = QChar::surrogateToUcs4(u, text[i + 1].unicode());
+        const qsizetype units = cp > 0xFFFF ? 2 : 1;
+        if (dropped(cp)) {
+            // The symbol takes one space before it with it...
+            if (!afterDropped && out.endsWith(u' '))
+                out.chop(1);
+            afterDropped = true;
+        } else if (cp == u' ' && afterDropped) {
+            // ...and every space after it.
+        } else {
+            out.append(text.constData() + i, units);
+            afterDropped = false;
+        }
+        i += units - 1;
+    }
+    return out;
+}
+
+QString _fixPolyphones(const QString &text)
+{
+    if (text.isEmpty())
+        return text;
+    const auto rows = polyFixes();
+    uint32_t present = polyphoneRowsIn(text);
+    QString cur = text;
+    for (size_t r = 0; r < rows.size() && present; ++r) {
+        // Same test as cur.contains(row.word): `present` is kept exact for
+        // the current text, rescanned whenever a row has changed it.
+        if (!(present & (1u << r)))
+            continue;
+        const PolyFix &row = rows[r];
+        const qsizetype wl = row.word.size();
+        QString out;
+        out.reserve(cur.size());
+        qsizetype done = 0;
+        bool changed = false;
+        for (qsizetype at = cur.indexOf(row.word); at >= 0; at = cur.indexOf(row.word, done)) {
+            // Neighbours are judged in the text as it stood before this row.
+            const bool keepByPrev = !row.prevBlock.isEmpty() && at > 0 && row.prevBlock.contains(cur[at - 1]);
+            const bool keepByNext =
+                !row.nextBlock.isEmpty() && at + wl < cur.size() && row.nextBlock.contains(cur[at + wl]);
+            out.append(QStringView(cur).sliced(done, at - done));
+            out.append(keepByPrev || keepByNext ? row.word : row.replacement);
+            changed = changed || !(keepByPrev || keepByNext);
+            done = at + wl;
+        }
+        if (!changed)
+            continue;
+        out.append(QStringView(cur).sliced(done));
+        cur = std::move(out);
+        present = polyphoneRowsIn(cur);
+    }
+    return cur;
+}
+
+QStringView _chapterUnit(QStringView book)
+{
+    return book == u"詩篇" || book == u"詩" ? QStringView(u"篇") : QStringView(u"章");
+}
+
+bool _singleCharBoundaryOk(QStringView text, qsizetype start)
+{
+    if (start <= 0)
+        return true;
+    const char16_t c = text[start - 1].unicode();
+    if (c >= 0x3400 && c <= 0x9FFF)
+        return singleCharBoundarySet().contains(QChar(c));
+    if (c >= 0xF900 && c <= 0xFAFF)
+        return false;
+    return true;
+}
+
+QString _stripBookMarks(QStringView book)
+{
+    QString out;
+    out.reserve(book.size());
+    for (const QChar c : book)
+        if (c != u'《' && c != u'》')
+            out += c;
+    return out;
+}
+
+QString _expandVerseTail(QStringView tail, QStringView unit)
+{
+    QString out;
+    EcmaRegex::Match m;
+    qsizetype from = 0;
+    while (from <= tail.size() && verseTailRe().exec(tail, from, m)) {
+        from = m.end();
+        if (!m.has(2))
+            continue;  // a separator on its own says nothing
+        QString n;
+        for (const QChar c : m.group(2))
+            if (!isEcmaSpace(c.unicode()))
+                n += c;
+        const QStringView before = speechRightTrimView(tail.first(m.start()));
+        const QChar s = before.isEmpty() ? QChar() : before.back();
+        qsizetype colon = n.indexOf(u':');
+        if (colon < 0)
+            colon = n.indexOf(u'：');
+        if (colon >= 0) {
+            out += u'至';
+            out += QStringView(n).first(colon);
+            out += unit;
+            out += QStringView(n).sliced(colon + 1);
+            out += u'節';
+        } else if (!before.isEmpty() && (s == u'、' || s == u',' || s == u'，')) {
+            out += u'、';
+            out += n;
+            out += u'節';
+        } else {
+            out += u'至';
+            out += n;
+            out += u'節';
+        }
+    }
+    return out;
+}
+
+QString _expandBareRefs(const QString &text, QStringView unit)
+{
+    // Only the leftmost book name matters: "some book before this match".
+    const qsizetype firstBook = _bookAnywhereRe().indexIn(text);
+    if (firstBook < 0 && !text.contains(u'（') && !text.contains(u'('))
+        return text;
+    auto stops = [](QChar c) { return isAsciiDigit(c) || c == u'.' || c == u':' || c == u'：'; };
+    return _bareVerseRe().replaceAll(text, [&](const EcmaRegex::Match &m, QString &out) {
+        const bool hasBefore = m.start() > 0;
+        const bool hasAfter = m.end() < text.size();
+        const QChar before = hasBefore ? text[m.start() - 1] : QChar();
+        const QChar after = hasAfter ? text[m.end()] : QChar();
+        // Times with seconds, decimals and longer digit runs are not references.
+        const bool blocked = (hasBefore && stops(before)) || (hasAfter && stops(after));
+        const bool cued = (hasBefore && (before == u'（' || before == u'('))
+            || (firstBook >= 0 && firstBook < m.start());
+        if (blocked || !cued) {
+            out += m.matched();
+            return;
+        }
+        out += m.group(1);
+        out += unit;
+        out += m.group(2);
+        out += u'節';
+    });
+}
+
+QString _expandVerseRefs(const QString &text)
+{
+    if (!hasColon(text))
+        return text;
+    QStringView unit = u"章";
+    const QString result = _verseRefRe().replaceAll(text, [&](const EcmaRegex::Match &m, QString &out) {
+        const QString book = _stripBookMarks(m.group(1));
+        if (book.size() == 1 && !_singleCharBoundaryOk(text, m.start())) {
+            out += m.matched();
+            return;
+        }
+        unit = _chapterUnit(book);
+        out += book;
+        out += m.group(2);
+        out += unit;
+        out += m.group(3);
+        out += u'節';
+        out += _expandVerseTail(m.group(4), unit);
+    });
+    if (!hasColon(result))
+        return result;
+    return _expandBareRefs(result, unit);
+}
+
+QString _cleanLine(const QString &line)
+{
+    QString s = speechTrimmed(line);
+    if (s.isEmpty())
+        return {};
+
+    // A title followed by a run of rule signs keeps its words.
+    if (isRuleSign(s.back()))
+        s = speechTrimmed(ruleTailRe().removeAll(s));
+    if (!s.isEmpty() && isRuleSign(s.front()))
+        s = speechTrimmed(ruleHeadRe().removeAll(s));
+    if (s.isEmpty())
+        return {};
+
+    if (_ruleLineRe().test(s))
+        return {};
+    if (s.contains(u'|') && _tableRuleRe().test(s))
+        return {};
+
+    if (s.contains(u"**"))
+        s = boldRe().replaceAll(s, [](const EcmaRegex::Match &m, QString &out) { out += m.group(1); });
+    if (s.startsWith(u'#'))
+        s = headingRe().removeAll(s);
+    if (s.startsWith(u'-') || s.startsWith(u'*'))
+        s = bulletRe().removeAll(s);
+    if (!s.isEmpty() && isAsciiDigit(s.front()))
+        s = itemNumberRe().removeAll(s);
+
+    s.replace(u'|', u'，');
+    s.remove(u'`');
+    if (speechTrimView(s).isEmpty())
+        return {};
+
+    if (s.contains(u'【'))
+        s = _labelRe().removeAll(s);
+    s = speechTrimmed(s);
+    if (s.isEmpty())
+        return {};
+
+    s = _stripRunes(s, isDroppedSymbol);
+    s = _fixPolyphones(s);
+    s = _expandVerseRefs(s);
+
+    if (!s.isEmpty() && !_endPunctRe().test(s))
+        s += u'。';
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Public
+
+QString buildSpeechText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    bool first = true;
+    for (const QStringView line : QStringView(text).tokenize(u'\n')) {
+        const QString cleaned = _cleanLine(line.toString());
+        if (cleaned.isEmpty())
+            continue;
+        if (!first)
+            out += u'\n';
+        out += cleaned;
+        first = false;
+    }
+    return out;
+}
+
+QStringList splitForSpeech(const QString &text)
+{
+    constexpr qsizetype kMaxChunk = 160;
+    QStringList chunks;
+    for (const QStringView rawLine : QStringView(text).tokenize(u'\n')) {
+        const QStringView line = speechTrimView(rawLine);
+        if (line.isEmpty())
+            continue;
+        if (line.size() <= kMaxChunk) {
+            chunks.append(line.toString());
+            continue;
+        }
+        // Sentence pieces: a run of non-terminators and the terminators after
+        // it. Terminators that open the line belong to no piece and are lost.
+        QString buffer;
+        EcmaRegex::Match m;
+        qsizetype from = 0;
+        while (from <= line.size() && sentenceRe().exec(line, from, m)) {
+            from = m.end();
+            const QStringView piece = m.matched();
+            if (!buffer.isEmpty() && buffer.size() + piece.size() > kMaxChunk) {
+                const QStringView t = speechTrimView(buffer);
+                if (!t.isEmpty())
+                    chunks.append(t.toString());
+                buffer.clear();
+            }
+            buffer += piece;
+        }
+        const QStringView t = speechTrimView(buffer);
+        if (!t.isEmpty())
+            chunks.append(t.toString());
+    }
+    return chunks;
+}
+
+QStringList planChunks(const QString &text)
+{
+    return splitForSpeech(buildSpeechText(text));
+}
+
+} // namespace quorvel
