@@ -2,8 +2,10 @@
 
 #include "platform/platform.h"
 #include "platform/platform_registry.h"
+#include "ui/theme_controller.h"
 
 #include <QDir>
+#include <QFont>
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QQmlEngine>
@@ -37,6 +39,8 @@ extern "C" Q_DECL_EXPORT int quorvel_app_main(QuorvelHostContext *context)
     quorvel::Platform::install(quorvel::Platform::makeDesktop(
         context->registrar ? *context->registrar : noPlugins, assetRoot, learnerDataDir()));
 
+    QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 10));
+    quorvel::ThemeController::instance().setAppearance(quorvel::Platform::instance().appearance.get());
     qml_register_types_Quorvel();
     QQuickView *view = context->view;
     view->engine()->addImportPath(QStringLiteral("qrc:/"));

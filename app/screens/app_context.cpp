@@ -1,6 +1,7 @@
 #include "screens/app_context.h"
 
 #include "platform/preference_store.h"
+#include "ui/theme_controller.h"
 
 #include <QJSEngine>
 #include <QQmlEngine>
@@ -27,11 +28,13 @@ void AppContext::adopt(std::unique_ptr<PreferenceStore> prefs, std::unique_ptr<E
     m_prefs = std::move(prefs);
     m_ent = std::move(ent);
     m_app = std::move(app);
+    ThemeController::instance().attach(m_app.get());
     Q_EMIT readyChanged();
 }
 
 void AppContext::reset()
 {
+    ThemeController::instance().attach(nullptr);
     m_app.reset();
     m_ent.reset();
     m_prefs.reset();

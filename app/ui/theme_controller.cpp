@@ -12,8 +12,10 @@ namespace quorvel {
 
 namespace {
 
-QString roleName(const char *name) { return QString::fromUtf8(name); }
-QString roleName(const std::string &name) { return QString::fromStdString(name); }
+QString roleName(const char *name)
+{
+    return QString::fromUtf8(name);
+}
 
 struct Schemes {
     QVariantMap light;
