@@ -11,14 +11,26 @@ Rectangle {
     StackView {
         id: stack
         anchors.fill: parent
-        initialItem: Qt.resolvedUrl("SeasonListPage.qml")
+        initialItem: SeasonListPage {}
         onDepthChanged: Navigator.setDepth(depth)
         Component.onCompleted: Navigator.setDepth(depth)
     }
+    // Pages reachable through the Navigator, by name. Each screen adds its entry.
+    readonly property var pages: ({
+        "SeasonListPage": seasonListPage
+    })
+    Component { id: seasonListPage; SeasonListPage {} }
+
     Connections {
         target: Navigator
-        function onPushRequested(page, args) { stack.push(Qt.resolvedUrl(page + ".qml"), args) }
-        function onReplaceRequested(page, args) { stack.replace(Qt.resolvedUrl(page + ".qml"), args) }
+        function onPushRequested(page, args) {
+            if (root.pages[page]) stack.push(root.pages[page], args)
+            else console.warn("no page named", page)
+        }
+        function onReplaceRequested(page, args) {
+            if (root.pages[page]) stack.replace(root.pages[page], args)
+            else console.warn("no page named", page)
+        }
         function onPopRequested() { if (stack.depth > 1) stack.pop() }
     }
     Keys.onBackPressed: Navigator.pop()
