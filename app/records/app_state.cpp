@@ -1,0 +1,319 @@
+#include "records/app_state.h"
+
+#include "platform/preference_store.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcState, "quorvel.state")
+
+namespace quorvel {
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+const QString kProgress = QStringLiteral("qv_progress");
+const QString kNotes = QStringLiteral("qv_notes");
+const QString kPunches = QStringLiteral("qv_punches");
+const QString kLast = QStringLiteral("qv_last");
+const QString kTheme = QStringLiteral("qv_theme");
+
+QString qs(const std::string &s)
+{
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+std::string utf8(const QString &s)
+{
+    const QByteArray b = s.toUtf8();
+    return std::string(b.constData(), size_t(b.size()));
+}
+
+// A stored map: absent, empty, undecodable or not an object all read as empty.
+Json readMap(const PreferenceStore &prefs, const QString &key)
+{
+    const auto text = prefs.getString(key);
+    if (!text || text->isEmpty())
+        return Json::object();
+    const QByteArray bytes = text->toUtf8();
+    Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        qCInfo(lcState) << "stored" << key << "is not a JSON object; starting empty";
+        return Json::object();
+    }
+    return j;
+}
+
+QString textForm(const Json &v)
+{
+    if (v.is_string())
+        return qs(v.get_ref<const std::string &>());
+    return qs(v.dump());
+}
+
+// Decimal digits with an optional sign, nothing else.
+std::optional<int> parseDecimal(QStringView s)
+{
+    if (s.isEmpty())
+        return std::nullopt;
+    qsizetype i = 0;
+    bool negative = false;
+    if (s[0] == QLatin1Char('+') || s[0] == QLatin1Char('-')) {
+        negative = s[0] == QLatin1Char('-');
+        i = 1;
+    }
+    if (i == s.size())
+        return std::nullopt;
+    qint64 v = 0;
+    for (; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        v = v * 10 + (c - u'0');
+        if (v > 2147483648LL)
+            return std::nullopt;
+    }
+    v = negative ? -v : v;
+    if (v > 2147483647LL)
+        return std::nullopt;
+    return int(v);
+}
+
+// Splits a deck key at its first "-w"; none when absent or at the start.
+std::optional<std::pair<QString, QStringView>> splitDeckKey(const QString &key)
+{
+    const qsizetype at = key.indexOf(QLatin1String("-w"));
+    if (at <= 0)
+        return std::nullopt;
+    return std::make_pair(key.left(at), QStringView(key).mid(at + 2));
+}
+
+} // namespace
+
+AppState::AppState(PreferenceStore &prefs, std::shared_ptr<const Library> library,
+                   std::shared_ptr<const Phonetics> phonetics)
+    : now([] { return QDateTime::currentMSecsSinceEpoch(); }), m_prefs(&prefs), m_library(std::move(library)),
+      m_phonetics(std::move(phonetics))
+{
+}
+
+std::unique_ptr<AppState> AppState::load(PreferenceStore &prefs, std::shared_ptr<const Library> library,
+                                         std::shared_ptr<const Phonetics> phonetics)
+{
+    std::unique_ptr<AppState> s(new AppState(prefs, std::move(library), std::move(phonetics)));
+
+    for (const auto &[key, value] : readMap(prefs, kProgress).items()) {
+        if (!value.is_number())
+            throw StoredDataError(QStringLiteral("qv_progress[%1]: number expected").arg(qs(key)).toStdString());
+        qint64 ms = 0;
+        if (value.is_number_integer())
+            ms = value.get<qint64>();
+        else
+            ms = qint64(std::trunc(value.get<double>()));
+        s->m_progress.set(qs(key), ms);
+    }
+    for (const auto &[key, value] : readMap(prefs, kNotes).items())
+        s->m_notes.set(qs(key), textForm(value));
+    for (const auto &[key, value] : readMap(prefs, kPunches).items()) {
+        if (!value.is_array())
+            throw StoredDataError(QStringLiteral("qv_punches[%1]: list expected").arg(qs(key)).toStdString());
+        std::vector<Record> records;
+        for (const auto &r : value) {
+            if (!r.is_object())
+                throw StoredDataError(QStringLiteral("qv_punches[%1]: record object expected").arg(qs(key)).toStdString());
+            records.push_back(r);
+        }
+        s->m_punches.set(qs(key), std::move(records));
+    }
+    s->m_lastKey = prefs.getString(kLast);
+    const qint64 theme = std::clamp<qint64>(prefs.getInt(kTheme).value_or(0), 0, 2);
+    s->m_themeMode = static_cast<ThemeMode>(theme);
+    return s;
+}
+
+QString AppState::deckKey(const QString &seasonId, const Week &week)
+{
+    return deckKey(seasonId, week.week);
+}
+
+QString AppState::deckKey(const QString &seasonId, int week)
+{
+    return seasonId + QLatin1String("-w") + QString::number(week);
+}
+
+void AppState::toggleDone(const QString &key)
+{
+    if (!m_progress.remove(key))
+        m_progress.set(key, now());
+    writeProgress();
+    notify();
+}
+
+void AppState::saveNote(const QString &key, const QString &text)
+{
+    if (!text.isEmpty())
+        m_notes.set(key, text);
+    else
+        m_notes.remove(key);
+    writeNotes();
+    notify();
+}
+
+void AppState::setLast(const QString &key)
+{
+    m_lastKey = key;
+    m_prefs->setString(kLast, key);
+    if (const auto parts = splitDeckKey(key)) {
+        if (const auto n = parseDecimal(parts->second))
+            m_lastPos = LessonPos{parts->first, *n};
+    }
+    notify();
+}
+
+std::optional<LastDeck> AppState::lastDeck() const
+{
+    if (!m_lastKey)
+        return std::nullopt;
+    const Week *week = weekByKey(*m_lastKey);
+    if (!week)
+        return std::nullopt;
+    const Season *season = m_library->season(splitDeckKey(*m_lastKey)->first);
+    if (!season)
+        return std::nullopt;
+    return LastDeck{season, week};
+}
+
+const Week *AppState::weekByKey(const QString &key) const
+{
+    const auto parts = splitDeckKey(key);
+    if (!parts)
+        return nullptr;
+    const Season *season = m_library->season(parts->first);
+    const auto n = parseDecimal(parts->second);
+    if (!season || !n)
+        return nullptr;
+    return season->weekByStart(*n);
+}
+
+std::vector<const Week *> AppState::validWeeks(const Season &season) const
+{
+    std::vector<const Week *> out;
+    out.reserve(season.weeks.size());
+    for (const auto &w : season.weeks)
+        if (!w.missing)
+            out.push_back(&w);
+    return out;
+}
+
+SeasonStats AppState::statsOf(const Season &season) const
+{
+    SeasonStats st;
+    for (const Week *w : validWeeks(season)) {
+        ++st.total;
+        if (isDone(deckKey(season.id, *w)))
+            ++st.done;
+    }
+    st.ratio = st.total == 0 ? 0.0 : double(st.done) / st.total;
+    return st;
+}
+
+SeasonStats AppState::statsOverall() const
+{
+    SeasonStats all;
+    for (const auto &s : m_library->seasons) {
+        const auto st = statsOf(s);
+        all.done += st.done;
+        all.total += st.total;
+    }
+    all.ratio = all.total == 0 ? 0.0 : double(all.done) / all.total;
+    return all;
+}
+
+const Phase *AppState::phaseOf(const Season &season, const Week &week) const
+{
+    for (const auto &p : season.phases)
+        if (p.from <= week.week && week.week <= p.to)
+            return &p;
+    return nullptr;
+}
+
+Neighbors AppState::neighbors(const Season &season, const Week &week) const
+{
+    const auto valid = validWeeks(season);
+    for (size_t i = 0; i < valid.size(); ++i) {
+        if (valid[i]->week == week.week)
+            return {i > 0 ? valid[i - 1] : nullptr, i + 1 < valid.size() ? valid[i + 1] : nullptr};
+    }
+    return {};
+}
+
+void AppState::setThemeMode(ThemeMode mode)
+{
+    m_themeMode = mode;
+    m_prefs->setInt(kTheme, int(mode));
+    notify();
+}
+
+void AppState::clearCache()
+{
+    m_textCache.clear();
+    notify();
+}
+
+void AppState::clearAllLearnerData()
+{
+    m_progress.clear();
+    m_notes.clear();
+    m_punches.clear();
+    m_prefs->clear();
+    notify();
+}
+
+int AppState::addListener(std::function<void()> listener)
+{
+    const int id = m_nextListener++;
+    m_listeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void AppState::removeListener(int id)
+{
+    std::erase_if(m_listeners, [id](const auto &l) { return l.first == id; });
+}
+
+void AppState::notify()
+{
+    // A listener may remove itself or others while being called.
+    const auto listeners = m_listeners;
+    for (const auto &[id, fn] : listeners)
+        fn();
+    Q_EMIT changed();
+}
+
+void AppState::writeProgress()
+{
+    Json j = Json::object();
+    for (const auto &[k, v] : m_progress)
+        j[utf8(k)] = v;
+    m_prefs->setString(kProgress, qs(j.dump()));
+}
+
+void AppState::writeNotes()
+{
+    Json j = Json::object();
+    for (const auto &[k, v] : m_notes)
+        j[utf8(k)] = utf8(v);
+    m_prefs->setString(kNotes, qs(j.dump()));
+}
+
+void AppState::writePunches()
+{
+    Json j = Json::object();
+    for (const auto &[k, records] : m_punches)
+        j[utf8(k)] = Json(records);
+    m_prefs->setString(kPunches, qs(j.dump()));
+}
+
+} // namespace quorvel

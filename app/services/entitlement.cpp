@@ -1,0 +1,89 @@
+#include "services/entitlement.h"
+
+#include "platform/platform.h"
+
+#include <QLoggingCategory>
+#include <nlohmann/json.hpp>
+
+Q_LOGGING_CATEGORY(lcAccount, "quorvel.account")
+
+namespace quorvel {
+
+namespace {
+const QString kDeviceKey = QStringLiteral("qv_device_uuid");
+const QString kTokenKey = QStringLiteral("qv_jwt");
+} // namespace
+
+QString Entitlement::configuredBaseUrl()
+{
+    const QString fromEnv = qEnvironmentVariable("QUORVEL_BASE_URL");
+    return fromEnv.isEmpty() ? QStringLiteral(QUORVEL_DEFAULT_BASE_URL) : fromEnv;
+}
+
+Entitlement::Entitlement(PreferenceStore &prefs, QString configured) : m_prefs(prefs), m_baseUrl(std::move(configured))
+{
+    if (m_baseUrl.endsWith(QLatin1Char('/')))
+        m_baseUrl.chop(1);
+}
+
+QByteArray Entitlement::bearer() const
+{
+    return QByteArrayLiteral("Bearer ") + m_token.value_or(QString()).toUtf8();
+}
+
+QCoro::Task<void> Entitlement::load()
+{
+    const auto stored = m_prefs.getString(kDeviceKey);
+    if (stored && !stored->isEmpty()) {
+        m_deviceId = *stored;
+    } else {
+        m_deviceId = Platform::instance().appInfo->uuidV4();
+        m_prefs.setString(kDeviceKey, *m_deviceId);
+    }
+    m_token = co_await Platform::instance().secureStore->read(kTokenKey);
+    Q_EMIT changed();
+}
+
+QCoro::Task<bool> Entitlement::ensureLogin()
+{
+    try {
+        if (!m_deviceId)
+            co_await load();
+
+        HttpRequest req;
+        req.method = "POST";
+        req.url = QUrl(m_baseUrl + QStringLiteral("/api/v1/auth/device-login"));
+        req.headers = {{"Content-Type", "application/json"}};
+        const nlohmann::json body = {{"userId", m_deviceId->toStdString()}};
+        req.body = QByteArray::fromStdString(body.dump());
+        req.timeout = loginTimeout;
+
+        const HttpResponse res = co_await Platform::instance().http->send(std::move(req));
+        if (res.status != 200) {
+            qCInfo(lcAccount) << "device login failed:" << (res.status ? QString::number(res.status) : res.error);
+            co_return false;
+        }
+        const auto json = nlohmann::json::parse(res.body.begin(), res.body.end(), nullptr, false);
+        if (json.is_discarded() || !json.is_object() || !json.contains("token") || !json["token"].is_string()) {
+            qCInfo(lcAccount) << "device login answer without a token";
+            co_return false;
+        }
+        const QString token = QString::fromStdString(json["token"].get<std::string>());
+        co_await Platform::instance().secureStore->write(kTokenKey, token);
+        m_token = token;
+        co_return true;
+    } catch (const std::exception &e) {
+        // Storage trouble during login is not worth stopping the program for.
+        qCWarning(lcAccount) << "device login error:" << e.what();
+        co_return false;
+    }
+}
+
+QCoro::Task<void> Entitlement::logout()
+{
+    m_token.reset();
+    co_await Platform::instance().secureStore->remove(kTokenKey);
+    Q_EMIT changed();
+}
+
+} // namespace quorvel

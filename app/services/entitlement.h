@@ -1,0 +1,50 @@
+#pragma once
+// Entitlement: the server base URL and the device's login token. The device is
+// identified by a random UUID created on first run; a device login at every
+// start exchanges it for a bearer token kept in the secure credential store.
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+namespace quorvel {
+
+class PreferenceStore;
+class SecureStore;
+class HttpClient;
+class AppInfo;
+
+class Entitlement : public QObject {
+    Q_OBJECT
+public:
+    // The configured server base URL: QUORVEL_BASE_URL from the environment, or
+    // the build's default.
+    static QString configuredBaseUrl();
+
+    Entitlement(PreferenceStore &prefs, QString baseUrlSetting = Entitlement::configuredBaseUrl());
+
+    QCoro::Task<void> load();
+    QCoro::Task<bool> ensureLogin();
+    QCoro::Task<void> logout();
+
+    const QString &baseUrl() const { return m_baseUrl; }
+    const std::optional<QString> &deviceId() const { return m_deviceId; }
+    const std::optional<QString> &token() const { return m_token; }
+    // "Bearer <token>", with an empty token when there is none.
+    QByteArray bearer() const;
+
+    std::chrono::milliseconds loginTimeout{15000};
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    PreferenceStore &m_prefs;
+    QString m_baseUrl;
+    std::optional<QString> m_deviceId;
+    std::optional<QString> m_token;
+};
+
+} // namespace quorvel

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Layouts
+import Quorvel
+
+// A page: a title bar (back arrow when there is a page beneath, the title,
+// trailing actions) over the page's content.
+Rectangle {
+    id: page
+    property string title
+    property bool canGoBack: Navigator.depth > 1
+    default property alias content: body.data
+    property alias actions: actionRow.data
+    color: Theme.pageBackground
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 56
+            Layout.leftMargin: 8
+            Layout.rightMargin: 8
+            spacing: 4
+            QvButton {
+                visible: page.canGoBack
+                kind: "text"
+                text: "←"
+                accent: Theme.color.onSurface
+                Accessible.name: "返回"
+                onClicked: Navigator.pop()
+            }
+            Text {
+                Layout.fillWidth: true
+                Layout.leftMargin: page.canGoBack ? 0 : 8
+                text: page.title
+                color: Theme.color.onSurface
+                font.pixelSize: 20
+                font.weight: Font.Bold
+                elide: Text.ElideRight
+                textFormat: Text.PlainText
+            }
+            Row { id: actionRow; spacing: 4 }
+        }
+        Item {
+            id: body
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+        }
+    }
+}

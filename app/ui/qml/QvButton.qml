@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Templates as T
+import Quorvel
+
+// The four button styles of the kit: "filled", "tonal", "outlined", "text".
+T.Button {
+    id: control
+    property string kind: "filled"
+    property string glyph: ""
+    property color accent: Theme.color.primary
+
+    readonly property color _fg: {
+        if (!enabled) return Qt.alpha(Theme.color.onSurface, 0.38)
+        if (kind === "filled") return Theme.color.onPrimary
+        if (kind === "tonal") return Theme.color.onSecondaryContainer
+        return accent
+    }
+    readonly property color _bg: {
+        if (kind === "filled") return enabled ? accent : Qt.alpha(Theme.color.onSurface, 0.12)
+        if (kind === "tonal") return enabled ? Theme.color.secondaryContainer : Qt.alpha(Theme.color.onSurface, 0.12)
+        return "transparent"
+    }
+
+    implicitHeight: 40
+    implicitWidth: Math.max(64, contentItem.implicitWidth + leftPadding + rightPadding)
+    leftPadding: kind === "text" ? 12 : 20
+    rightPadding: leftPadding
+    font.pixelSize: 14
+    font.weight: Font.DemiBold
+    hoverEnabled: true
+
+    contentItem: Row {
+        spacing: 6
+        anchors.centerIn: parent
+        Text {
+            visible: control.glyph.length > 0
+            text: control.glyph
+            color: control._fg
+            font.pixelSize: 16
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+        }
+        Text {
+            text: control.text
+            color: control._fg
+            font: control.font
+            elide: Text.ElideRight
+            anchors.verticalCenter: parent.verticalCenter
+            textFormat: Text.PlainText
+        }
+    }
+
+    background: Rectangle {
+        radius: height / 2
+        color: control._bg
+        border.width: control.kind === "outlined" ? 1 : 0
+        border.color: control.enabled ? Theme.color.outline : Qt.alpha(Theme.color.onSurface, 0.12)
+        Rectangle {
+            anchors.fill: parent
+            radius: parent.radius
+            color: control.kind === "filled" ? Theme.color.onPrimary : control.accent
+            opacity: control.pressed ? 0.12 : (control.hovered ? 0.08 : 0)
+        }
+    }
+}

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Layouts
+import Quorvel
+
+// A card: lowest surface-container fill, no elevation, radius 16, a hairline
+// outline in outline-variant at half opacity.
+Rectangle {
+    id: card
+    default property alias content: column.data
+    property int padding: 18
+    property alias spacing: column.spacing
+    signal clicked()
+    property bool clickable: false
+
+    color: Theme.cardFill
+    radius: Theme.cardRadius
+    border.width: 1
+    border.color: Theme.cardOutline
+    implicitHeight: column.implicitHeight + 2 * padding
+    implicitWidth: column.implicitWidth + 2 * padding
+
+    ColumnLayout {
+        id: column
+        anchors.fill: parent
+        anchors.margins: card.padding
+        spacing: 8
+    }
+
+    TapHandler {
+        enabled: card.clickable
+        onTapped: card.clicked()
+    }
+    HoverHandler { enabled: card.clickable; cursorShape: Qt.PointingHandCursor }
+}
