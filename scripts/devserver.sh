@@ -75,7 +75,8 @@ stop() {
     return 0
   fi
   kill -TERM "$pid"
-  for _ in $(seq 1 50); do
+  # Idle kept-alive connections are let go within a few seconds.
+  for _ in $(seq 1 100); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

@@ -77,6 +77,8 @@ DevServer::DevServer(ServerOptions options) : options_(resolveOptions(std::move(
     http_->set_read_timeout(10, 0);
     http_->set_write_timeout(10, 0);
     http_->set_keep_alive_max_count(100);
+    // An idle kept-alive connection holds a worker, and stop() waits for it.
+    http_->set_keep_alive_timeout(3);
     http_->set_tcp_nodelay(true);
     http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
         // Answers of the library itself (unknown path, body too large) in
