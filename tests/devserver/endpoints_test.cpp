@@ -4,6 +4,8 @@
 #include "devserver_fixture.h"
 
 #include <fstream>
+#include <thread>
+#include <vector>
 
 namespace quorvel::devserver::test {
 namespace {
@@ -255,6 +257,22 @@ TEST_F(ServerTest, HostRunsAClassFromStartToEnd)
     // An ended class can be started again from the pre-join view.
     EXPECT_EQ(host("/start").status, 200);
     EXPECT_EQ(host("/host-token").status, 200);
+}
+
+TEST_F(ServerTest, ConcurrentRecordStartsStartOneRecording)
+{
+    std::vector<std::thread> threads;
+    std::vector<Answer> answers(12);
+    for (size_t i = 0; i < answers.size(); ++i)
+        threads.emplace_back([&, i] { answers[i] = call("POST", "/api/v1/live/room/live-1/record/start", hostToken_); });
+    for (auto &t : threads)
+        t.join();
+    int started = 0;
+    for (const Answer &a : answers) {
+        EXPECT_EQ(a.status, 200);
+        started += a.json["already"] == false;
+    }
+    EXPECT_EQ(started, 1);
 }
 
 TEST_F(ServerTest, ChatRelayAndHistory)

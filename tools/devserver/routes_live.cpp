@@ -47,7 +47,7 @@ struct Access {
 void DevServer::addLiveRoutes()
 {
     using Req = const httplib::Request &;
-    using Action = std::function<Reply(Req, const std::string &user, ClassRecord &cls)>;
+    using Action = std::function<Reply(Req, const std::string &user, const ClassRecord &cls)>;
 
     // Login, then the class, then the host check, then the class's state.
     auto classRoute = [this](Access access, Action action) -> Handler {
@@ -97,7 +97,7 @@ void DevServer::addLiveRoutes()
     };
 
     post(std::string(kRoom) + "/token",
-         classRoute({}, [this, issueToken](Req, const std::string &user, ClassRecord &cls) {
+         classRoute({}, [this, issueToken](Req, const std::string &user, const ClassRecord &cls) {
              const auto p = store_->participant(cls.id, user);
              if (p && p->removed)
                  return Reply::error(403, "removed from this class");
@@ -105,14 +105,14 @@ void DevServer::addLiveRoutes()
          }));
 
     post(std::string(kRoom) + "/host-token",
-         classRoute({.hostOnly = true}, [issueToken](Req, const std::string &user, ClassRecord &cls) {
+         classRoute({.hostOnly = true}, [issueToken](Req, const std::string &user, const ClassRecord &cls) {
              return issueToken(user, cls, "host");
          }));
 
     // Class control: each changes the class and notes who did what.
     auto control = [this, classRoute](const char *suffix, Access access, Action action) {
         post(std::string(kRoom) + suffix,
-             classRoute(access, [this, suffix, action](Req req, const std::string &user, ClassRecord &cls) {
+             classRoute(access, [this, suffix, action](Req req, const std::string &user, const ClassRecord &cls) {
                  Reply r = action(req, user, cls);
                  if (r.status == 200) {
                      const auto body = nlohmann::json::parse(req.body, nullptr, false);
@@ -124,39 +124,32 @@ void DevServer::addLiveRoutes()
     };
     const Access host{.hostOnly = true};
 
-    control("/start", {.hostOnly = true, .refuseEnded = false}, [this](Req, const std::string &, ClassRecord &cls) {
-        cls.status = "live";
-        store_->saveClass(cls, isoUtc(nowMs()));
+    control("/start", {.hostOnly = true, .refuseEnded = false}, [this](Req, const std::string &, const ClassRecord &cls) {
+        store_->setClassStatus(cls.id, "live", isoUtc(nowMs()));
         return Reply::ok({{"ok", true}});
     });
-    control("/end", host, [this](Req, const std::string &, ClassRecord &cls) {
-        cls.status = "ended";
-        cls.recording = false;
-        store_->saveClass(cls, isoUtc(nowMs()));
+    control("/end", host, [this](Req, const std::string &, const ClassRecord &cls) {
+        store_->setClassStatus(cls.id, "ended", isoUtc(nowMs()));
         return Reply::ok({{"ok", true}});
     });
-    control("/record/start", host, [this](Req, const std::string &, ClassRecord &cls) {
-        if (cls.status != "live")
+    control("/record/start", host, [this](Req, const std::string &, const ClassRecord &cls) {
+        const auto started = store_->startRecording(cls.id, isoUtc(nowMs()));
+        if (!started)
             return Reply::error(409, "the class is not live");
-        if (cls.recording)
-            return Reply::ok({{"ok", true}, {"already", true}});
-        cls.recording = true;
-        store_->saveClass(cls, isoUtc(nowMs()));
-        return Reply::ok({{"ok", true}, {"already", false}});
+        return Reply::ok({{"ok", true}, {"already", !*started}});
     });
-    control("/record/stop", host, [this](Req, const std::string &, ClassRecord &cls) {
-        cls.recording = false;
-        store_->saveClass(cls, isoUtc(nowMs()));
+    control("/record/stop", host, [this](Req, const std::string &, const ClassRecord &cls) {
+        store_->stopRecording(cls.id, isoUtc(nowMs()));
         return Reply::ok({{"ok", true}});
     });
     // Muting is carried out by the room service; here it is checked and noted.
-    control("/mute-all", host, [](Req, const std::string &, ClassRecord &) {
+    control("/mute-all", host, [](Req, const std::string &, const ClassRecord &) {
         return Reply::ok({{"ok", true}});
     });
 
     using Change = std::function<bool(const std::string &classId, const std::string &identity)>;
     auto onParticipant = [](Change change) {
-        return [change](Req req, const std::string &user, ClassRecord &cls) {
+        return [change](Req req, const std::string &user, const ClassRecord &cls) {
             Reply error;
             const auto identity = identityOf(req, error);
             if (!identity)
@@ -178,7 +171,7 @@ void DevServer::addLiveRoutes()
                 return store_->markRemoved(c, i);
             }));
 
-    post(std::string(kRoom) + "/chat", classRoute({}, [this](Req req, const std::string &user, ClassRecord &cls) {
+    post(std::string(kRoom) + "/chat", classRoute({}, [this](Req req, const std::string &user, const ClassRecord &cls) {
              Reply error;
              const auto body = jsonBody(req, error, true);
              if (!body)
@@ -197,7 +190,7 @@ void DevServer::addLiveRoutes()
          }));
 
     get(std::string(kRoom) + "/chat",
-        classRoute({.refuseEnded = false}, [this](Req req, const std::string &, ClassRecord &cls) {
+        classRoute({.refuseEnded = false}, [this](Req req, const std::string &, const ClassRecord &cls) {
             int limit = kChatPage;
             if (req.has_param("limit")) {
                 const std::string v = req.get_param_value("limit");
@@ -214,7 +207,7 @@ void DevServer::addLiveRoutes()
     // Sent on every departure and every lost connection: repeats are fine,
     // and only the caller's own presence is changed.
     post(std::string(kRoom) + "/leave",
-         classRoute({.refuseEnded = false}, [this](Req req, const std::string &user, ClassRecord &cls) {
+         classRoute({.refuseEnded = false}, [this](Req req, const std::string &user, const ClassRecord &cls) {
              Reply error;
              const auto body = jsonBody(req, error, false);
              if (!body)

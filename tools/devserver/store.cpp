@@ -225,6 +225,36 @@ bool Store::removeClass(std::string_view id)
     return db_.changes() > 0;
 }
 
+void Store::setClassStatus(std::string_view id, std::string_view status, std::string_view at)
+{
+    std::lock_guard lock(mutex_);
+    auto s = db_.prepare("UPDATE classes SET status = ?1, updated_at = ?2, "
+                         "recording = CASE WHEN ?1 = 'live' THEN recording ELSE 0 END WHERE class_id = ?3");
+    s.bind(1, status).bind(2, at).bind(3, id).run();
+}
+
+std::optional<bool> Store::startRecording(std::string_view id, std::string_view at)
+{
+    std::lock_guard lock(mutex_);
+    auto s = db_.prepare("UPDATE classes SET recording = 1, updated_at = ? "
+                         "WHERE class_id = ? AND status = 'live' AND recording = 0");
+    s.bind(1, at).bind(2, id).run();
+    if (db_.changes() > 0)
+        return true;
+    auto q = db_.prepare("SELECT status FROM classes WHERE class_id = ?");
+    q.bind(1, id);
+    if (!q.step() || q.text(0) != "live")
+        return std::nullopt;
+    return false;
+}
+
+void Store::stopRecording(std::string_view id, std::string_view at)
+{
+    std::lock_guard lock(mutex_);
+    auto s = db_.prepare("UPDATE classes SET recording = 0, updated_at = ? WHERE class_id = ?");
+    s.bind(1, at).bind(2, id).run();
+}
+
 std::optional<Participant> Store::participant(std::string_view classId, std::string_view identity)
 {
     std::lock_guard lock(mutex_);

@@ -98,6 +98,13 @@ public:
     std::vector<ClassRecord> classes();
     void saveClass(const ClassRecord &c, std::string_view at);
     bool removeClass(std::string_view id);
+    // Single-statement changes, so concurrent commands cannot undo each
+    // other. Leaving "live" also stops a recording.
+    void setClassStatus(std::string_view id, std::string_view status, std::string_view at);
+    // True when recording started now, false when it was already running,
+    // none when the class is not live.
+    std::optional<bool> startRecording(std::string_view id, std::string_view at);
+    void stopRecording(std::string_view id, std::string_view at);
 
     std::optional<Participant> participant(std::string_view classId, std::string_view identity);
     // Records a token request; keeps the flags of an earlier one.
