@@ -1,0 +1,55 @@
+#pragma once
+// Signed, expiring tokens: base64url(JSON claims) "." base64url(HMAC-SHA-256).
+// The claims carry a type, so a room token is never accepted as a login
+// token and the other way round.
+
+#include <cstdint>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quorvel::devserver {
+
+std::string base64UrlEncode(std::string_view bytes);
+std::optional<std::string> base64UrlDecode(std::string_view text);
+
+// Reads the signing secret from `file`, or creates it with fresh random bytes
+// (mode 0600) when it does not exist. Throws when it cannot.
+std::string loadOrCreateSecret(const std::filesystem::path &file);
+
+struct ApiClaims {
+    std::string userId;
+    std::int64_t expiresAt = 0;   // seconds since the epoch
+};
+
+struct RoomClaims {
+    std::string classId;
+    std::string identity;
+    std::string name;
+    std::string role;             // "host" or "student"
+    std::int64_t expiresAt = 0;
+};
+
+class TokenSigner {
+public:
+    explicit TokenSigner(std::string secret);
+
+    std::string issueApi(const ApiClaims &claims) const;
+    std::string issueRoom(const RoomClaims &claims) const;
+
+    // None when the token is malformed, forged, of another type or expired at `nowSecs`.
+    std::optional<ApiClaims> verifyApi(std::string_view token, std::int64_t nowSecs) const;
+    std::optional<RoomClaims> verifyRoom(std::string_view token, std::int64_t nowSecs) const;
+
+private:
+    std::string sign(const nlohmann::json &claims) const;
+    std::optional<nlohmann::json> open(std::string_view token, std::string_view type,
+                                       std::int64_t nowSecs) const;
+    std::string mac(std::string_view data) const;
+
+    std::string secret_;
+};
+
+} // namespace quorvel::devserver
