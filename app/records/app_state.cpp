@@ -1,6 +1,7 @@
 #include "records/app_state.h"
 
 #include "platform/preference_store.h"
+#include "records/weekly_logic.h"
 
 #include <QDateTime>
 #include <QLoggingCategory>
@@ -273,6 +274,111 @@ void AppState::clearAllLearnerData()
     m_punches.clear();
     m_prefs->clear();
     notify();
+}
+
+QString AppState::_punchKey(const QString &seasonId, int week)
+{
+    return QLatin1String("punch_") + seasonId + QLatin1Char('-') + QString::number(week);
+}
+
+const std::vector<AppState::Record> &AppState::punchesOf(const QString &seasonId, int week) const
+{
+    static const std::vector<Record> none;
+    const auto *records = m_punches.find(_punchKey(seasonId, week));
+    return records ? *records : none;
+}
+
+int AppState::punchDays(const QString &seasonId, int week) const
+{
+    return int(punchesOf(seasonId, week).size());
+}
+
+std::optional<AppState::Record> AppState::punchOf(const QString &seasonId, int week, int day) const
+{
+    for (const auto &r : punchesOf(seasonId, week))
+        if (punchDay(r) == day)
+            return r;
+    return std::nullopt;
+}
+
+void AppState::savePunch(const QString &seasonId, int week, int day, const QStringList &answers)
+{
+    std::vector<Record> records = punchesOf(seasonId, week);
+    std::erase_if(records, [day](const Record &r) { return punchDay(r) == day; });
+    Record a = Record::array();
+    for (const auto &text : answers)
+        a.push_back(utf8(text));
+    records.push_back(Record{{"d", day}, {"a", std::move(a)}, {"ts", now()}});
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record &x, const Record &y) { return punchDay(x) < punchDay(y); });
+    m_punches.set(_punchKey(seasonId, week), std::move(records));
+    writePunches();
+    notify();
+}
+
+std::optional<ActivePractice> AppState::activePractice() const
+{
+    std::optional<ActivePractice> kept;
+    for (const auto &season : m_library->seasons) {
+        for (const auto &week : season.weeks) {
+            if (!week.a)
+                continue;
+            const auto &records = punchesOf(season.id, week.week);
+            const int days = checkinDayCount(week.a->checkin);
+            if (records.empty() || int(records.size()) >= days)
+                continue;
+            qint64 lastTs = 0;
+            for (const auto &r : records)
+                lastTs = std::max(lastTs, punchTs(r));
+            if (!kept || lastTs > kept->lastTs)
+                kept = ActivePractice{int(records.size()), lastTs, &season, days, &week};
+        }
+    }
+    return kept;
+}
+
+int AppState::thisWeekPunchCount() const
+{
+    const qint64 start = weekStartOf(QDateTime::fromMSecsSinceEpoch(now())).toMSecsSinceEpoch();
+    int n = 0;
+    for (const auto &[key, records] : m_punches)
+        for (const auto &r : records)
+            if (punchTs(r) >= start)
+                ++n;
+    return n;
+}
+
+Garden AppState::gardenOf(const Season &season) const
+{
+    Garden g;
+    for (const Week *w : validWeeks(season)) {
+        ++g.total;
+        if (punchDays(season.id, w->week) >= 5)
+            ++g.bloomed;
+        else if (isDone(deckKey(season.id, *w)))
+            ++g.sprouted;
+    }
+    return g;
+}
+
+CourseGarden AppState::gardenTotal() const
+{
+    CourseGarden all;
+    for (const auto &s : m_library->seasons) {
+        const Garden g = gardenOf(s);
+        all.bloomed += g.bloomed;
+        all.total += g.total;
+    }
+    return all;
+}
+
+std::vector<TriggerCount> AppState::seasonTriggers(const Season &season) const
+{
+    QStringList texts;
+    for (const auto &week : season.weeks)
+        for (const auto &r : punchesOf(season.id, week.week))
+            texts << punchAnswers(r).join(QLatin1Char(' '));
+    return topTriggers(texts);
 }
 
 int AppState::addListener(std::function<void()> listener)

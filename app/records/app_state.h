@@ -5,6 +5,7 @@
 
 #include "content/content.h"
 #include "records/ordered_map.h"
+#include "records/reflection_logic.h"
 
 #include <QObject>
 #include <functional>
@@ -32,6 +33,28 @@ struct LastDeck {
 struct Neighbors {
     const Week *previous = nullptr;
     const Week *next = nullptr;
+};
+
+// The practice action under way: the lesson checked in most recently whose
+// days are not yet all recorded.
+struct ActivePractice {
+    int count = 0;      // records of the lesson
+    qint64 lastTs = 0;  // newest "ts" among them
+    const Season *season = nullptr;
+    int days = 7;       // check-in day count of its action
+    const Week *week = nullptr;
+};
+
+// A lesson in bloom has 5 or more check-ins; sprouted: fewer, but marked complete.
+struct Garden {
+    int bloomed = 0;
+    int sprouted = 0;
+    int total = 0;  // usable lessons
+};
+
+struct CourseGarden {
+    int bloomed = 0;
+    int total = 0;
 };
 
 struct LessonPos {
@@ -73,6 +96,21 @@ public:
     void setThemeMode(ThemeMode mode);
     void clearCache();
 
+    // Check-ins of a lesson's weekly action, under "punch_<season>-<week>".
+    static QString _punchKey(const QString &seasonId, int week);
+    const std::vector<Record> &punchesOf(const QString &seasonId, int week) const;
+    int punchDays(const QString &seasonId, int week) const;
+    std::optional<Record> punchOf(const QString &seasonId, int week, int day) const;
+    // Stores one day's answers, replacing an earlier record of that day.
+    void savePunch(const QString &seasonId, int week, int day, const QStringList &answers);
+    std::optional<ActivePractice> activePractice() const;
+    // Check-ins saved since this week's Monday 00:00, local time.
+    int thisWeekPunchCount() const;
+    Garden gardenOf(const Season &season) const;
+    CourseGarden gardenTotal() const;
+    // The most frequent situations in the season's check-in answers.
+    std::vector<TriggerCount> seasonTriggers(const Season &season) const;
+
     // Listeners are called synchronously after every change.
     int addListener(std::function<void()> listener);
     void removeListener(int id);
@@ -92,7 +130,7 @@ public:
     // the whole preference store, then notifies.
     void clearAllLearnerData();
 
-    // Clock for completion times; tests replace it.
+    // Clock for completion and check-in times and the current week; tests replace it.
     std::function<qint64()> now;
 
 Q_SIGNALS:
