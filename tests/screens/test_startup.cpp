@@ -4,6 +4,7 @@
 #include "screens/app_context.h"
 #include "screens/bootstrap.h"
 #include "ui/theme_controller.h"
+#include "ui_support.h"
 
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -15,50 +16,9 @@
 void qml_register_types_Quorvel();
 
 using namespace quorvel;
+using namespace quorvel::uitest;
 
 namespace {
-
-// Collects every QML warning so a test can fail on any of them.
-struct QmlWarnings {
-    QmlWarnings()
-    {
-        s_list = &list;
-        s_previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &ctx, const QString &msg) {
-            if (type == QtWarningMsg && (QByteArray(ctx.category) == "qml" || QByteArray(ctx.category) == "js"
-                                          || msg.contains(QLatin1String(".qml"))))
-                s_list->append(msg);
-            if (s_previous)
-                s_previous(type, ctx, msg);
-        });
-    }
-    ~QmlWarnings() { qInstallMessageHandler(s_previous); }
-    QStringList list;
-    static inline QStringList *s_list = nullptr;
-    static inline QtMessageHandler s_previous = nullptr;
-};
-
-void copyFixtureCourse(fakes::MemoryAssets &assets, const QString &dir)
-{
-    for (const char *f : {"s1.json", "season1.json", "s2.json", "season2.json", "scenes.json", "phonetics.json"}) {
-        const QByteArray bytes = fakes::readFixture(dir + QLatin1String("/data/") + QLatin1String(f));
-        if (!bytes.isEmpty())
-            assets.files[QStringLiteral("assets/data/") + QLatin1String(f)] = bytes;
-    }
-}
-
-// All texts shown under an item, depth first.
-QStringList visibleTexts(QQuickItem *item)
-{
-    QStringList out;
-    if (!item || !item->isVisible())
-        return out;
-    const QVariant text = item->property("text");
-    if (text.isValid() && !text.toString().isEmpty() && QByteArray(item->metaObject()->className()).contains("Text"))
-        out << text.toString();
-    for (QQuickItem *child : item->childItems())
-        out << visibleTexts(child);
-    return out;
-}
 
 class StartupTest : public ::testing::Test {
 protected:
@@ -104,6 +64,9 @@ TEST_F(StartupTest, OfflineStartReachesTheRoot)
     EXPECT_EQ(AppContext::instance().ent()->deviceId()->size(), 36);
 
     const QStringList texts = visibleTexts(view.rootObject());
+    // The home screen is the first page.
+    EXPECT_TRUE(texts.contains("澄禾成長營")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("從第一季第 1 周開始")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("第一季")) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains("已完成 0 / 6 課")) << texts.join('|').toStdString();
     EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();

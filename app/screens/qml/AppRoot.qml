@@ -11,15 +11,18 @@ Rectangle {
     StackView {
         id: stack
         anchors.fill: parent
-        initialItem: SeasonListPage {}
+        initialItem: HomePage {}
         onDepthChanged: Navigator.setDepth(depth)
         Component.onCompleted: Navigator.setDepth(depth)
     }
     // Pages reachable through the Navigator, by name. Each screen adds its entry.
     readonly property var pages: ({
-        "SeasonListPage": seasonListPage
+        "SeasonPage": seasonPage,
+        "LessonPage": lessonPage
     })
-    Component { id: seasonListPage; SeasonListPage {} }
+    Component { id: seasonPage; SeasonPage {} }
+    // The lesson screen's own page replaces this plain one when it lands.
+    Component { id: lessonPage; LessonTitlePage {} }
 
     Connections {
         target: Navigator

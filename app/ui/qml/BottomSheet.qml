@@ -1,12 +1,15 @@
 import QtQuick
 import QtQuick.Controls.Basic
+import QtQuick.Templates as T
 import Quorvel
 
 // A modal sheet that rises from the bottom edge with its content.
 Popup {
     id: sheet
     default property alias content: holder.data
-    parent: Overlay.overlay
+    property real cornerRadius: 28
+    property bool showHandle: true
+    parent: T.Overlay.overlay
     modal: true
     dim: true
     width: parent ? Math.min(parent.width, 640) : 400
@@ -19,13 +22,14 @@ Popup {
 
     background: Rectangle {
         color: Theme.color.surfaceContainerLow
-        radius: 28
+        radius: sheet.cornerRadius
         Rectangle { // the square bottom corners
             anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
-            height: 28
+            height: sheet.cornerRadius
             color: parent.color
         }
         Rectangle {
+            visible: sheet.showHandle
             width: 32; height: 4; radius: 2
             anchors.horizontalCenter: parent.horizontalCenter
             y: 12

@@ -10,6 +10,8 @@ Rectangle {
     property bool canGoBack: Navigator.depth > 1
     default property alias content: body.data
     property alias actions: actionRow.data
+    property alias leading: leadingRow.data   // e.g. a logo before the title
+    property real titleSpacing: 0
     color: Theme.pageBackground
 
     ColumnLayout {
@@ -29,6 +31,7 @@ Rectangle {
                 Accessible.name: "返回"
                 onClicked: Navigator.pop()
             }
+            Row { id: leadingRow; visible: children.length > 0 }
             Text {
                 Layout.fillWidth: true
                 Layout.leftMargin: page.canGoBack ? 0 : 8
@@ -36,6 +39,7 @@ Rectangle {
                 color: Theme.color.onSurface
                 font.pixelSize: 20
                 font.weight: Font.Bold
+                font.letterSpacing: page.titleSpacing
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }

@@ -7,6 +7,7 @@ T.Button {
     id: control
     property string kind: "filled"
     property string glyph: ""
+    property string iconName: ""   // a QvIcon name, drawn before the text
     property color accent: Theme.color.primary
 
     readonly property color _fg: {
@@ -32,6 +33,14 @@ T.Button {
     contentItem: Row {
         spacing: 6
         anchors.centerIn: parent
+        QvIcon {
+            visible: control.iconName.length > 0
+            name: control.iconName
+            color: control._fg
+            width: 18
+            height: 18
+            anchors.verticalCenter: parent.verticalCenter
+        }
         Text {
             visible: control.glyph.length > 0
             text: control.glyph

@@ -1,0 +1,177 @@
+import QtQuick
+import QtQuick.Layouts
+import QtQuick.Controls.Basic
+import Quorvel
+
+// The first page: progress over the whole course and the way into everything.
+PageScaffold {
+    id: page
+    title: "澄禾"
+    titleSpacing: 0.5
+    HomeViewModel { id: home }
+    // Coming back from a pushed page shows the figures of now.
+    StackView.onActivated: home.rebuild()
+
+    leading: [
+        Item {
+            visible: home.hasLogo
+            width: 52
+            height: 48
+            Image {
+                x: 4   // with the bar's own margin, 12 before the logo
+                width: 48
+                height: 48
+                source: home.logoSource
+                sourceSize: Qt.size(96, 96)
+                fillMode: Image.PreserveAspectFit
+                smooth: true
+            }
+        }
+    ]
+    actions: [
+        // The course search opens from here once it exists.
+        QvIconButton { iconName: "search"; tip: "搜索課程" },
+        QvIconButton { iconName: home.themeToggleIcon; tip: "切換深色模式"; onClicked: home.toggleThemeMode() }
+    ]
+
+    PunchSheet { id: punchSheet }
+    Connections {
+        target: home.weekly
+        function onSheetRequested(seasonId, week) { punchSheet.openFor(seasonId, week) }
+    }
+
+    ScrollView {
+        id: scroller
+        anchors.fill: parent
+        contentWidth: availableWidth
+        ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+
+        ColumnLayout {
+            id: list
+            // Side margins of 16; on a wide window the column keeps a readable width.
+            width: Math.min(scroller.availableWidth - 32, 760)
+            x: (scroller.availableWidth - width) / 2
+            spacing: 14
+
+            Item { implicitHeight: 2 }
+
+            // Hero
+            QvCard {
+                Layout.fillWidth: true
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 16
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 8
+                        Text {
+                            Layout.fillWidth: true
+                            text: "澄禾成長營"
+                            color: Theme.color.onSurface
+                            font.pixelSize: 22
+                            font.weight: Font.ExtraBold
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: home.heroLine
+                            color: Theme.color.onSurfaceVariant
+                            font.pixelSize: 14
+                            lineHeight: 1.4
+                            wrapMode: Text.Wrap
+                            textFormat: Text.PlainText
+                        }
+                        QvButton {
+                            Layout.topMargin: 4
+                            Layout.maximumWidth: parent.width
+                            kind: "filled"
+                            iconName: home.heroButtonIcon
+                            text: home.heroButtonText
+                            onClicked: home.openHero()
+                        }
+                    }
+                    RingStat {
+                        Layout.alignment: Qt.AlignTop
+                        size: 86
+                        value: home.ringValue
+                        caption: home.ringCaption
+                    }
+                }
+            }
+
+            // Entry row
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 8
+                // The live rooms and the personal area open from here once they exist.
+                Repeater {
+                    model: [{ icon: "broadcast", label: "直播課堂" }, { icon: "account", label: "我的" }]
+                    delegate: Rectangle {
+                        required property var modelData
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        implicitHeight: 76
+                        radius: 12
+                        color: Theme.cardFill
+                        border.width: 1
+                        border.color: Qt.alpha(Theme.color.outlineVariant, 0.4)
+                        Column {
+                            anchors.centerIn: parent
+                            spacing: 6
+                            QvIcon {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                width: 24
+                                height: 24
+                                name: modelData.icon
+                                color: Theme.color.primary
+                            }
+                            Text {
+                                anchors.horizontalCenter: parent.horizontalCenter
+                                text: modelData.label
+                                color: Theme.color.onSurface
+                                font.pixelSize: 12
+                                font.weight: Font.DemiBold
+                            }
+                        }
+                    }
+                }
+            }
+
+            WeeklyPracticeCard {
+                Layout.fillWidth: true
+                model: home.weekly
+            }
+
+            // The questionnaire entry card and the scene bank entry come here,
+            // in that order, with their screens.
+
+            Repeater {
+                model: home.seasons
+                delegate: SeasonCard {
+                    Layout.fillWidth: true
+                    onOpen: (seasonId) => home.openSeason(seasonId)
+                }
+            }
+
+            // How to use
+            QvCard {
+                Layout.fillWidth: true
+                Text {
+                    text: "怎麼用"
+                    color: Theme.color.onSurface
+                    font.pixelSize: 16
+                    font.weight: Font.Bold
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "· 每週一課，一次只聚焦一個小練習\n· 學完點「標記完成」，進度會累計\n· 實踐筆記與 7 天打卡只保存在本機，不會自動同步到別的設備\n· 在「我的 → 我的筆記」裏可以自己導出一份留存\n· 右上角搜索可以搜全部課件正文與講師備註"
+                    color: Theme.color.onSurfaceVariant
+                    font.pixelSize: 14
+                    lineHeight: 1.7
+                    wrapMode: Text.Wrap
+                }
+            }
+
+            Item { implicitHeight: 10 }
+        }
+    }
+}

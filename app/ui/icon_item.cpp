@@ -1,0 +1,248 @@
+#include "ui/icon_item.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+#include <functional>
+
+namespace quorvel {
+
+namespace {
+
+using Draw = std::function<void(QPainter &, const QColor &)>;
+
+QPen line(const QColor &c, qreal width)
+{
+    return QPen(c, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+void stroke(QPainter &p, const QPainterPath &path, const QColor &c, qreal width = 2.0)
+{
+    p.setPen(line(c, width));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(path);
+}
+
+void fill(QPainter &p, const QPainterPath &path, const QColor &c)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(c);
+    p.drawPath(path);
+}
+
+QPainterPath circle(qreal cx, qreal cy, qreal r)
+{
+    QPainterPath p;
+    p.addEllipse(QPointF(cx, cy), r, r);
+    return p;
+}
+
+QPainterPath rays(qreal cx, qreal cy, qreal from, qreal to, int count, qreal phase = 0)
+{
+    QPainterPath p;
+    for (int i = 0; i < count; ++i) {
+        const qreal a = phase + 2 * M_PI * i / count;
+        p.moveTo(cx + from * qCos(a), cy + from * qSin(a));
+        p.lineTo(cx + to * qCos(a), cy + to * qSin(a));
+    }
+    return p;
+}
+
+// Petals as ellipses around a centre, their long axis pointing outwards.
+QPainterPath petals(qreal cx, qreal cy, int count, qreal distance, qreal rx, qreal ry, qreal phase)
+{
+    QPainterPath all;
+    for (int i = 0; i < count; ++i) {
+        QPainterPath petal;
+        petal.addEllipse(QPointF(0, -distance), rx, ry);
+        QTransform t;
+        t.translate(cx, cy);
+        t.rotate(phase + 360.0 * i / count);
+        all = all.united(t.map(petal));
+    }
+    return all;
+}
+
+const QHash<QString, Draw> &icons()
+{
+    static const QHash<QString, Draw> table{
+        {QStringLiteral("search"),
+         [](QPainter &p, const QColor &c) {
+             stroke(p, circle(10, 10, 6), c);
+             QPainterPath handle;
+             handle.moveTo(14.5, 14.5);
+             handle.lineTo(20, 20);
+             stroke(p, handle, c);
+         }},
+        {QStringLiteral("light_mode"),
+         [](QPainter &p, const QColor &c) {
+             stroke(p, circle(12, 12, 4.2), c);
+             stroke(p, rays(12, 12, 7.2, 9.6, 8), c);
+         }},
+        {QStringLiteral("dark_mode"),
+         [](QPainter &p, const QColor &c) {
+             fill(p, circle(12, 12, 8.5).subtracted(circle(16.8, 8, 7)), c);
+         }},
+        {QStringLiteral("sun"),
+         [](QPainter &p, const QColor &c) {
+             fill(p, circle(12, 12, 4.6), c);
+             stroke(p, rays(12, 12, 7.4, 9.8, 8), c);
+         }},
+        {QStringLiteral("trophy"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath cup;
+             cup.moveTo(7, 4);
+             cup.lineTo(17, 4);
+             cup.lineTo(17, 9);
+             cup.cubicTo(17, 12, 15, 14, 12, 14);
+             cup.cubicTo(9, 14, 7, 12, 7, 9);
+             cup.closeSubpath();
+             cup.addRect(11, 13.5, 2, 4);
+             cup.addRoundedRect(QRectF(7.5, 17.5, 9, 2.5), 1, 1);
+             fill(p, cup, c);
+             QPainterPath handles;
+             handles.moveTo(7, 5.5);
+             handles.lineTo(4.5, 5.5);
+             handles.cubicTo(4.5, 8.8, 5.8, 10.4, 8, 10.6);
+             handles.moveTo(17, 5.5);
+             handles.lineTo(19.5, 5.5);
+             handles.cubicTo(19.5, 8.8, 18.2, 10.4, 16, 10.6);
+             stroke(p, handles, c, 1.6);
+         }},
+        {QStringLiteral("play"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath t;
+             t.moveTo(8, 5);
+             t.lineTo(19, 12);
+             t.lineTo(8, 19);
+             t.closeSubpath();
+             p.setPen(line(c, 1.5));
+             p.setBrush(c);
+             p.drawPath(t);
+         }},
+        {QStringLiteral("broadcast"),
+         [](QPainter &p, const QColor &c) {
+             fill(p, circle(12, 12, 2.2), c);
+             QPainterPath arcs;
+             for (const qreal r : {5.5, 9.0}) {
+                 const QRectF box(12 - r, 12 - r, 2 * r, 2 * r);
+                 arcs.arcMoveTo(box, 45);
+                 arcs.arcTo(box, 45, 90);
+                 arcs.arcMoveTo(box, 225);
+                 arcs.arcTo(box, 225, 90);
+             }
+             // Turned a quarter so the waves go left and right.
+             QTransform t;
+             t.translate(12, 12);
+             t.rotate(90);
+             t.translate(-12, -12);
+             stroke(p, t.map(arcs), c);
+         }},
+        {QStringLiteral("account"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath body = circle(12, 8, 4);
+             body.moveTo(4, 20);
+             body.cubicTo(4, 15.6, 8, 13.6, 12, 13.6);
+             body.cubicTo(16, 13.6, 20, 15.6, 20, 20);
+             body.closeSubpath();
+             fill(p, body, c);
+         }},
+        {QStringLiteral("note"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath page;
+             page.addRoundedRect(QRectF(5, 3, 14, 18), 2.5, 2.5);
+             stroke(p, page, c, 1.8);
+             QPainterPath lines;
+             lines.moveTo(8.5, 8);
+             lines.lineTo(15.5, 8);
+             lines.moveTo(8.5, 12);
+             lines.lineTo(15.5, 12);
+             lines.moveTo(8.5, 16);
+             lines.lineTo(12.5, 16);
+             stroke(p, lines, c, 1.8);
+         }},
+        {QStringLiteral("flower"),
+         [](QPainter &p, const QColor &c) {
+             fill(p, petals(12, 9, 5, 3.6, 2.6, 3.2, 0).subtracted(circle(12, 9, 1.7)), c);
+             QPainterPath stem;
+             stem.moveTo(12, 13.5);
+             stem.lineTo(12, 21);
+             stem.moveTo(12, 18.5);
+             stem.cubicTo(9.5, 18.5, 8, 17, 7.5, 15.2);
+             stroke(p, stem, c, 1.8);
+         }},
+        {QStringLiteral("bloom"),
+         [](QPainter &p, const QColor &c) {
+             fill(p, petals(12, 12, 8, 5.6, 2.6, 4.4, 0).subtracted(circle(12, 12, 3.4)), c);
+             fill(p, circle(12, 12, 2.2), c);
+         }},
+        {QStringLiteral("blossom"),
+         [](QPainter &p, const QColor &c) {
+             fill(p, petals(12, 12, 5, 4.6, 3.6, 3.9, 0).subtracted(circle(12, 12, 2.0)), c);
+         }},
+        {QStringLiteral("arrow_forward"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.moveTo(5, 12);
+             a.lineTo(19, 12);
+             a.moveTo(13, 6);
+             a.lineTo(19, 12);
+             a.lineTo(13, 18);
+             stroke(p, a, c);
+         }},
+        {QStringLiteral("check"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.moveTo(5, 12.5);
+             a.lineTo(10, 17.5);
+             a.lineTo(19, 7);
+             stroke(p, a, c, 2.2);
+         }},
+    };
+    return table;
+}
+
+} // namespace
+
+IconItem::IconItem(QQuickItem *parent) : QQuickPaintedItem(parent)
+{
+    setAntialiasing(true);
+    setImplicitSize(24, 24);
+}
+
+void IconItem::setName(const QString &name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    update();
+    Q_EMIT nameChanged();
+}
+
+void IconItem::setColor(const QColor &color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    update();
+    Q_EMIT colorChanged();
+}
+
+bool IconItem::knows(const QString &name)
+{
+    return icons().contains(name);
+}
+
+void IconItem::paint(QPainter *painter)
+{
+    const auto it = icons().constFind(m_name);
+    if (it == icons().cend())
+        return;
+    const qreal side = std::min(width(), height());
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->translate((width() - side) / 2, (height() - side) / 2);
+    painter->scale(side / 24.0, side / 24.0);
+    (*it)(*painter, m_color);
+}
+
+} // namespace quorvel

@@ -1,0 +1,201 @@
+// The home and season screens as the learner uses them: what they show, and a
+// check-in saved through the sheet changing the weekly card and the week grid.
+#include "fakes/fakes.h"
+#include "records/app_state.h"
+#include "records/weekly_logic.h"
+#include "screens/app_context.h"
+#include "screens/bootstrap.h"
+#include "ui/navigator.h"
+#include "ui/theme_controller.h"
+#include "ui/transient_messages.h"
+#include "ui_support.h"
+
+#include <QDateTime>
+#include <QQmlEngine>
+#include <QQuickView>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+void qml_register_types_Quorvel();
+
+using namespace quorvel;
+using namespace quorvel::uitest;
+
+namespace {
+
+class HomeScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { qml_register_types_Quorvel(); }
+    void SetUp() override
+    {
+        AppContext::instance().reset();
+        copyFixtureCourse(*platform.assets, QStringLiteral("course"));
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1280, 1500);  // tall enough to show both screens whole
+    }
+    void TearDown() override
+    {
+        TransientMessages::instance().dismiss();
+        AppContext::instance().reset();
+    }
+
+    // Starts the program with learner data already stored.
+    void start(const QHash<QString, PrefValue> &stored)
+    {
+        platform.openPreferences = [stored] {
+            auto prefs = std::make_unique<fakes::MemoryPreferenceStore>();
+            for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+                prefs->setValue(it.key(), it.value());
+            return std::unique_ptr<PreferenceStore>(std::move(prefs));
+        };
+        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/screens/qml/Bootstrap.qml")));
+        view.show();
+        ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
+        ASSERT_TRUE(waitFor([this] { return shows("澄禾成長營"); }));
+    }
+
+    // Waits for page transitions to end (a page does not take clicks while the
+    // stack moves) and for the sheet to finish rising.
+    void settle()
+    {
+        QQuickItem *stack = nullptr;
+        std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+            if (!stack && item->inherits("QQuickStackView"))
+                stack = item;
+            for (QQuickItem *c : item->childItems())
+                find(c);
+        };
+        find(view.contentItem());
+        if (stack)
+            waitFor([stack] { return !stack->property("busy").toBool(); });
+        QTest::qWait(300);
+    }
+
+    QStringList texts() { return visibleTexts(view.contentItem()); }
+    bool shows(const QString &text) { return findText(view.contentItem(), text) != nullptr; }
+    std::string dump() { return texts().join('|').toStdString(); }
+
+    // Clicks the item showing this text once it is on screen and settled.
+    void clickText(const QString &text)
+    {
+        QQuickItem *item = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (item = findText(view.contentItem(), text)) != nullptr; })) << text.toStdString();
+        settle();
+        item = findText(view.contentItem(), text);
+        ASSERT_TRUE(item) << text.toStdString();
+        click(view, item);
+    }
+
+    QmlWarnings warnings;
+    fakes::FakePlatform platform;
+    QQuickView view;
+};
+
+QString punchesJson(qint64 ts)
+{
+    return QStringLiteral(R"({"punch_s1-3":[{"d":1,"a":["第一天"],"ts":%1}]})").arg(ts);
+}
+
+} // namespace
+
+TEST_F(HomeScreenTest, CheckInThroughTheSheetShowsOnTheCardAndTheWeekGrid)
+{
+    start({{"qv_punches", punchesJson(QDateTime::currentMSecsSinceEpoch())}});
+
+    // Home: the action under way on the weekly card.
+    EXPECT_TRUE(shows("本週動作 · 已打卡 1 / 7 天")) << dump();
+    EXPECT_TRUE(shows("第3周《暫停》· 本週已記錄 1 次")) << dump();
+    EXPECT_TRUE(shows("0/7")) << dump();
+    EXPECT_TRUE(shows("第二季")) << dump();
+
+    // Season screen: the lesson's check-ins in its info line.
+    clickText("第一季");
+    ASSERT_TRUE(waitFor([&] { return shows("第一季 · 0/6 課"); })) << dump();
+    EXPECT_TRUE(shows("A 檔 · 約3 分鐘 · 打卡 1/7")) << dump();
+    EXPECT_TRUE(shows("本課資料待補齊")) << dump();
+    EXPECT_TRUE(shows("0 / 3 課")) << dump();
+    Navigator::instance().pop();
+    ASSERT_TRUE(waitFor([&] { return !shows("第一季 · 0/6 課"); }));
+
+    // The sheet opens on day 2 with the lesson's own prompt.
+    clickText("繼續打卡");
+    ASSERT_TRUE(waitFor([&] { return shows("第 2 / 7 天打卡"); })) << dump();
+    EXPECT_TRUE(shows("本週動作")) << dump();
+    EXPECT_TRUE(shows("今天暫停了嗎")) << dump();
+    clickText("今天暫停了嗎");
+    typeText(view, QStringLiteral("  停了三秒 "));
+    clickText("保存今天");
+
+    AppState *app = AppContext::instance().app();
+    ASSERT_TRUE(waitFor([&] { return app->punchDays("s1", 3) == 2; })) << dump();
+    EXPECT_EQ(punchAnswers(*app->punchOf("s1", 3, 2)), QStringList{"停了三秒"});
+    EXPECT_EQ(TransientMessages::instance().text(), "✓ 第 2 天已記錄");
+    EXPECT_TRUE(waitFor([&] { return !shows("第 2 / 7 天打卡"); })) << "the sheet closes";
+    EXPECT_TRUE(shows("本週動作 · 已打卡 2 / 7 天")) << dump();
+    EXPECT_TRUE(shows("第3周《暫停》· 本週已記錄 2 次")) << dump();
+
+    clickText("第一季");
+    ASSERT_TRUE(waitFor([&] { return shows("A 檔 · 約3 分鐘 · 打卡 2/7"); })) << dump();
+
+    // A usable week opens its lesson page; the missing one stays put.
+    clickText("本課資料待補齊");
+    QTest::qWait(350);
+    EXPECT_EQ(Navigator::instance().depth(), 2);
+    clickText("暫停");
+    ASSERT_TRUE(waitFor([&] { return Navigator::instance().depth() == 3; }));
+    // The season page beneath is hidden once the lesson page is up.
+    EXPECT_TRUE(waitFor([&] { return !shows("本課資料待補齊") && shows("第3周") && shows("暫停"); })) << dump();
+
+    EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
+}
+
+TEST_F(HomeScreenTest, ClosingTheSheetSavesNothing)
+{
+    start({{"qv_punches", punchesJson(QDateTime::currentMSecsSinceEpoch())}});
+    clickText("繼續打卡");
+    ASSERT_TRUE(waitFor([&] { return shows("第 2 / 7 天打卡"); })) << dump();
+    clickText("今天暫停了嗎");
+    typeText(view, QStringLiteral("不存"));
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return !shows("第 2 / 7 天打卡"); }));
+    EXPECT_EQ(AppContext::instance().app()->punchDays("s1", 3), 1);
+    EXPECT_TRUE(shows("本週動作 · 已打卡 1 / 7 天")) << dump();
+
+    // Opened again, the field is empty: nothing typed before survives.
+    clickText("繼續打卡");
+    ASSERT_TRUE(waitFor([&] { return shows("第 2 / 7 天打卡"); })) << dump();
+    EXPECT_FALSE(shows("不存")) << dump();
+    EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
+}
+
+TEST_F(HomeScreenTest, FreshStartLeadsToTheFirstSeasonAndTogglesTheTheme)
+{
+    start({});
+    EXPECT_TRUE(shows("從第一季第 1 周開始")) << dump();
+    EXPECT_TRUE(shows("0%")) << dump();
+    EXPECT_TRUE(shows("開始本週動作")) << dump();
+    EXPECT_TRUE(shows("直播課堂")) << dump();
+    EXPECT_TRUE(shows("怎麼用")) << dump();
+
+    auto &theme = ThemeController::instance();
+    // The toggle is the title bar's button with that tooltip.
+    QQuickItem *button = nullptr;
+    std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+        if (!button && item->property("tip").toString() == QStringLiteral("切換深色模式"))
+            button = item;
+        for (QQuickItem *c : item->childItems())
+            find(c);
+    };
+    find(view.contentItem());
+    ASSERT_TRUE(button);
+    click(view, button);
+    EXPECT_EQ(AppContext::instance().app()->themeMode(), ThemeMode::Dark);
+    EXPECT_TRUE(theme.dark());
+    click(view, button);
+    EXPECT_EQ(AppContext::instance().app()->themeMode(), ThemeMode::Light);
+
+    clickText("從第一季第 1 周開始");
+    ASSERT_TRUE(waitFor([&] { return shows("第一季 · 0/6 課"); })) << dump();
+    EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
+}
