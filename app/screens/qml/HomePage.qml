@@ -49,30 +49,33 @@ PageScaffold {
         ColumnLayout {
             id: list
             // Side margins of 16; on a wide window the column keeps a readable width.
-            width: Math.min(scroller.availableWidth - 32, 760)
+            width: Math.min(scroller.availableWidth - 32, 600)
             x: (scroller.availableWidth - width) / 2
             spacing: 14
 
             Item { implicitHeight: 2 }
 
-            // Hero
+            // Hero. Positioners rather than nested layouts: a layout inside a
+            // layout does not grow with text that wraps once it gets its width.
             QvCard {
                 Layout.fillWidth: true
-                RowLayout {
+                Item {
                     Layout.fillWidth: true
-                    spacing: 16
-                    ColumnLayout {
-                        Layout.fillWidth: true
+                    implicitHeight: Math.max(heroText.implicitHeight, heroRing.height)
+                    Column {
+                        id: heroText
+                        anchors { left: parent.left; right: heroRing.left; rightMargin: 16 }
                         spacing: 8
                         Text {
-                            Layout.fillWidth: true
+                            width: parent.width
                             text: "澄禾成長營"
                             color: Theme.color.onSurface
                             font.pixelSize: 22
                             font.weight: Font.ExtraBold
+                            wrapMode: Text.Wrap
                         }
                         Text {
-                            Layout.fillWidth: true
+                            width: parent.width
                             text: home.heroLine
                             color: Theme.color.onSurfaceVariant
                             font.pixelSize: 14
@@ -80,9 +83,9 @@ PageScaffold {
                             wrapMode: Text.Wrap
                             textFormat: Text.PlainText
                         }
+                        Item { width: 1; height: 2 }
                         QvButton {
-                            Layout.topMargin: 4
-                            Layout.maximumWidth: parent.width
+                            width: Math.min(implicitWidth, parent.width)
                             kind: "filled"
                             iconName: home.heroButtonIcon
                             text: home.heroButtonText
@@ -90,7 +93,8 @@ PageScaffold {
                         }
                     }
                     RingStat {
-                        Layout.alignment: Qt.AlignTop
+                        id: heroRing
+                        anchors { right: parent.right; top: parent.top }
                         size: 86
                         value: home.ringValue
                         caption: home.ringCaption

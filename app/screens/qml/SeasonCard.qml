@@ -32,12 +32,12 @@ QvCard {
             height: Theme.cardRadius
             color: parent.color
         }
-        ColumnLayout {
+        Column {
             id: band
             anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 18 }
             spacing: 4
             Text {
-                Layout.fillWidth: true
+                width: parent.width
                 text: card.name
                 color: "white"
                 font.pixelSize: 22
@@ -46,7 +46,7 @@ QvCard {
                 textFormat: Text.PlainText
             }
             Text {
-                Layout.fillWidth: true
+                width: parent.width
                 visible: text.length > 0
                 text: card.subtitle
                 color: Qt.alpha("white", 0.92)

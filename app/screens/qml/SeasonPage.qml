@@ -23,19 +23,21 @@ PageScaffold {
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
 
         ColumnLayout {
-            width: Math.min(scroller.availableWidth - 32, 760)
+            width: Math.min(scroller.availableWidth - 32, 600)
             x: (scroller.availableWidth - width) / 2
             spacing: 14
 
             Item { implicitHeight: 2 }
 
+            // Positioners rather than nested layouts, so wrapped text makes room.
             QvCard {
                 Layout.fillWidth: true
-                RowLayout {
+                Item {
                     Layout.fillWidth: true
-                    spacing: 16
+                    implicitHeight: Math.max(subtitle.implicitHeight, seasonRing.height)
                     Text {
-                        Layout.fillWidth: true
+                        id: subtitle
+                        anchors { left: parent.left; right: seasonRing.left; rightMargin: 16; verticalCenter: parent.verticalCenter }
                         text: season.subtitle
                         color: Theme.color.onSurface
                         font.pixelSize: 16
@@ -44,6 +46,8 @@ PageScaffold {
                         textFormat: Text.PlainText
                     }
                     RingStat {
+                        id: seasonRing
+                        anchors { right: parent.right; verticalCenter: parent.verticalCenter }
                         size: 64
                         value: season.ratio
                         caption: season.percentText
@@ -63,14 +67,15 @@ PageScaffold {
                     Layout.topMargin: 6
                     spacing: 10
 
-                    RowLayout {
+                    Item {
                         Layout.fillWidth: true
-                        spacing: 12
-                        ColumnLayout {
-                            Layout.fillWidth: true
+                        implicitHeight: Math.max(phaseTitle.implicitHeight, pillBox.height)
+                        Column {
+                            id: phaseTitle
+                            anchors { left: parent.left; right: pillBox.left; rightMargin: 12 }
                             spacing: 2
                             Text {
-                                Layout.fillWidth: true
+                                width: parent.width
                                 text: section.name
                                 color: Theme.color.onSurface
                                 font.pixelSize: 22
@@ -79,7 +84,7 @@ PageScaffold {
                                 textFormat: Text.PlainText
                             }
                             Text {
-                                Layout.fillWidth: true
+                                width: parent.width
                                 visible: text.length > 0
                                 text: section.sub
                                 color: Theme.color.onSurfaceVariant
@@ -89,9 +94,10 @@ PageScaffold {
                             }
                         }
                         Rectangle {
-                            Layout.alignment: Qt.AlignVCenter
-                            implicitWidth: pill.implicitWidth + 20
-                            implicitHeight: pill.implicitHeight + 8
+                            id: pillBox
+                            anchors { right: parent.right; verticalCenter: parent.verticalCenter }
+                            width: pill.implicitWidth + 20
+                            height: pill.implicitHeight + 8
                             radius: height / 2
                             color: "transparent"
                             border.width: 1

@@ -21,8 +21,10 @@ Rectangle {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 14
-        spacing: 6
+        anchors.margins: 12
+        anchors.leftMargin: 14
+        anchors.rightMargin: 14
+        spacing: 4
         RowLayout {
             Layout.fillWidth: true
             spacing: 6
@@ -71,6 +73,8 @@ Rectangle {
             text: card.modelData.info
             color: card.modelData.done ? "#31695F" : Theme.color.onSurfaceVariant
             font.pixelSize: 11
+            maximumLineCount: 2
+            wrapMode: Text.Wrap
             elide: Text.ElideRight
             textFormat: Text.PlainText
         }

@@ -18,6 +18,7 @@ Popup {
     height: Math.min(holder.implicitHeight + topPadding + bottomPadding, parent ? parent.height * 0.9 : 600)
     padding: 20
     topPadding: 28
+    focus: true   // so that Escape reaches it
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
     background: Rectangle {
