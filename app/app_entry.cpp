@@ -2,9 +2,12 @@
 
 #include "platform/platform.h"
 #include "platform/platform_registry.h"
+#include "screens/app_context.h"
 #include "ui/theme_controller.h"
 
 #include <QDir>
+#include <QFile>
+#include <cstdio>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -27,6 +30,24 @@ QString learnerDataDir()
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
 }
 
+// For start-up measurements: once the application root has been drawn, report
+// the resident memory and quit.
+void exitAfterRootFrame(QQuickView *view)
+{
+    QObject::connect(&quorvel::AppContext::instance(), &quorvel::AppContext::readyChanged, view, [view] {
+        QObject::connect(view, &QQuickWindow::frameSwapped, view, [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (status.open(QIODevice::ReadOnly)) {
+                for (const QByteArray &line : status.readAll().split('\n'))
+                    if (line.startsWith("VmRSS:"))
+                        std::fprintf(stderr, "root-frame %s\n", line.simplified().constData());
+            }
+            QCoreApplication::quit();
+        }, Qt::SingleShotConnection);
+        view->update();
+    }, Qt::SingleShotConnection);
+}
+
 } // namespace
 
 extern "C" Q_DECL_EXPORT int quorvel_app_main(QuorvelHostContext *context)
@@ -45,6 +66,8 @@ extern "C" Q_DECL_EXPORT int quorvel_app_main(QuorvelHostContext *context)
     QQuickView *view = context->view;
     view->engine()->addImportPath(QStringLiteral("qrc:/"));
     view->setSource(QUrl(QStringLiteral("qrc:/Quorvel/screens/qml/Bootstrap.qml")));
+    if (qEnvironmentVariableIsSet("QUORVEL_EXIT_AFTER_ROOT_FRAME"))
+        exitAfterRootFrame(view);
     if (view->status() != QQuickView::Ready) {
         for (const auto &e : view->errors())
             qCCritical(lcApp) << e.toString();
