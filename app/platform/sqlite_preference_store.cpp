@@ -8,7 +8,7 @@
 
 #include <sqlite3.h>
 
-Q_LOGGING_CATEGORY(lcStore, "quorvel.store")
+Q_LOGGING_CATEGORY(lcStore, "quorvel.store", QtInfoMsg)
 
 namespace quorvel {
 

@@ -12,7 +12,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcStartup, "quorvel.startup")
+Q_LOGGING_CATEGORY(lcStartup, "quorvel.startup", QtInfoMsg)
 
 namespace quorvel {
 

@@ -1,6 +1,7 @@
 #include "win32/win32_host.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQuickView>
 
