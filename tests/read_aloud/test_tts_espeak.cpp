@@ -4,6 +4,7 @@
 #include "fakes/fakes.h"
 #include "platform/platform_registry.h"
 #include "read_aloud/tts_service.h"
+#include "pcm_output.h"
 #include "utf_positions.h"
 
 #include <QElapsedTimer>
@@ -91,6 +92,78 @@ TEST(EspeakPositions, CodePointsMapToUtf16)
     for (const auto &c : cases)
         EXPECT_EQ(wordSpan(offsets, c.position, c.length), c.span) << c.position << "/" << c.length;
     EXPECT_EQ(codePointOffsets(QString()), (std::vector<int>{0}));
+}
+
+TEST(EspeakOutput, ConverterResamplesIntoTheDeviceFormat)
+{
+    using namespace quorvel::espeak;
+    const int16_t src[] = {0, 16384, -16384, 32767};
+
+    // The synthesiser's own format passes through unchanged, one sample kept
+    // back for interpolation until the stream is final.
+    QAudioFormat same;
+    same.setSampleRate(22050);
+    same.setChannelCount(1);
+    same.setSampleFormat(QAudioFormat::Int16);
+    PcmConverter pass(22050, same);
+    QByteArray out;
+    EXPECT_EQ(pass.convert(src, 4, 100, false, out), 3);
+    EXPECT_EQ(pass.convert(src + 3, 1, 100, true, out), 1);
+    ASSERT_EQ(out.size(), 8);
+    const auto *s16 = reinterpret_cast<const int16_t *>(out.constData());
+    EXPECT_EQ((std::vector<int16_t>(s16, s16 + 4)), (std::vector<int16_t>{0, 16384, -16384, 32766}));
+
+    // Twice the rate in stereo floats: frames between samples are interpolated.
+    QAudioFormat wide;
+    wide.setSampleRate(44100);
+    wide.setChannelCount(2);
+    wide.setSampleFormat(QAudioFormat::Float);
+    PcmConverter up(22050, wide);
+    out.clear();
+    EXPECT_EQ(up.convert(src, 4, 5, false, out), 2);  // room for five frames only
+    ASSERT_EQ(out.size(), 5 * 2 * int(sizeof(float)));
+    const auto *f = reinterpret_cast<const float *>(out.constData());
+    const float expected[] = {0.0f, 0.25f, 0.5f, 0.0f, -0.5f};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_NEAR(f[2 * i], expected[i], 1e-4) << i;
+        EXPECT_EQ(f[2 * i], f[2 * i + 1]) << i;
+    }
+}
+
+TEST(EspeakOutput, NullOutputPlaysAtRealTimeAndStallsWhenStarved)
+{
+    using namespace quorvel::espeak;
+    constexpr int rate = 22050;
+    NullOutput out(rate);
+    QElapsedTimer clock;
+    const std::vector<int16_t> tenth(rate / 10, 0);
+
+    clock.start();
+    out.begin();
+    EXPECT_EQ(out.feed(tenth.data(), qsizetype(tenth.size()), false), qsizetype(tenth.size()));
+    QTest::qWait(40);
+    const qint64 early = out.heard();
+    const qint64 bound = clock.nsecsElapsed() * rate / 1'000'000'000 + 1;
+    EXPECT_GT(early, 0);
+    EXPECT_LE(early, bound);  // never ahead of the clock
+
+    QTest::qWait(300);
+    EXPECT_EQ(out.heard(), qint64(tenth.size()));  // all heard, and no further
+
+    // Time spent with nothing to play is not made up afterwards.
+    QElapsedTimer gap;
+    gap.start();
+    out.feed(tenth.data(), qsizetype(tenth.size()), true);
+    const qint64 after = out.heard();
+    EXPECT_LE(after, qint64(tenth.size()) + gap.nsecsElapsed() * rate / 1'000'000'000 + 1);
+
+    out.suspend();
+    const qint64 paused = out.heard();
+    QTest::qWait(100);
+    EXPECT_EQ(out.heard(), paused);
+    out.resume();
+    QTest::qWait(200);
+    EXPECT_EQ(out.heard(), qint64(2 * tenth.size()));
 }
 
 TEST_F(EspeakEngineTest, WordOffsetsAreUtf16AndFollowPlayback)
