@@ -3,6 +3,7 @@
 // application logic lives here.
 
 #include "app_entry.h"
+#include "host_run.h"
 #include "platform/platform_registry.h"
 #include "plugin_entries.h"
 
@@ -14,17 +15,14 @@
 
 #include <cstdio>
 
-int main(int argc, char *argv[])
+namespace quorvel::host {
+
+int run(int argc, char *argv[], QStringList arguments, const WindowHook &onWindowCreated)
 {
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvel"));
     QGuiApplication::setApplicationName(QStringLiteral("quorvel"));
     QGuiApplication::setApplicationVersion(QStringLiteral(QUORVEL_VERSION_TEXT));
     QGuiApplication app(argc, argv);
-
-    // Arguments after the program path, as UTF-8; handed on and ignored.
-    QStringList arguments = app.arguments();
-    if (!arguments.isEmpty())
-        arguments.removeFirst();
 
     const QString dataDir = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data"));
 
@@ -40,6 +38,8 @@ int main(int argc, char *argv[])
     view.setColor(QColor(0xF6, 0xF2, 0xEA));
     // Logical units: Qt scales them for the screen's device pixel ratio.
     view.setGeometry(10, 10, 1280, 720);
+    if (onWindowCreated)
+        onWindowCreated(view);
 
     QLibrary module(QDir(dataDir).filePath(QStringLiteral("app.so")));
     auto entry = reinterpret_cast<QuorvelAppMainFn>(module.resolve("quorvel_app_main"));
@@ -62,3 +62,16 @@ int main(int argc, char *argv[])
 
     return app.exec() == 0 ? 0 : 1;
 }
+
+} // namespace quorvel::host
+
+#ifndef Q_OS_WIN
+int main(int argc, char *argv[])
+{
+    // Arguments after the program path, as UTF-8; handed on and ignored.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return quorvel::host::run(argc, argv, arguments, {});
+}
+#endif

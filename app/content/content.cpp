@@ -7,7 +7,7 @@
 #include <QLoggingCategory>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcContent, "quorvel.content")
+Q_LOGGING_CATEGORY(lcContent, "quorvel.content", QtInfoMsg)
 
 namespace quorvel {
 

@@ -20,7 +20,7 @@
 #include <QStandardPaths>
 #include <QUuid>
 
-Q_LOGGING_CATEGORY(lcPlatform, "quorvel.platform")
+Q_LOGGING_CATEGORY(lcPlatform, "quorvel.platform", QtInfoMsg)
 
 namespace quorvel {
 

@@ -8,7 +8,7 @@
 
 #include <sqlite3.h>
 
-Q_LOGGING_CATEGORY(lcStore, "quorvel.store")
+Q_LOGGING_CATEGORY(lcStore, "quorvel.store", QtInfoMsg)
 
 namespace quorvel {
 
@@ -64,7 +64,7 @@ struct Stmt {
 
 } // namespace
 
-SqlitePreferenceStore::SqlitePreferenceStore(const QString &path) : m_path(path)
+SqlitePreferenceStore::SqlitePreferenceStore(const QString &path, int busyTimeoutMs) : m_path(path)
 {
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
@@ -80,7 +80,7 @@ SqlitePreferenceStore::SqlitePreferenceStore(const QString &path) : m_path(path)
     };
     if (rc != SQLITE_OK)
         fail(QStringLiteral("無法打開"), rc);
-    sqlite3_busy_timeout(m_db, 3000);
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
 
     // Touch the file for real: a foreign or corrupt file fails here, before we
     // change anything in it.
@@ -103,10 +103,13 @@ SqlitePreferenceStore::SqlitePreferenceStore(const QString &path) : m_path(path)
         if (rc != SQLITE_ROW)
             fail(QStringLiteral("無法啟用日誌"), rc);
     }
-    if (!exec(m_db, "PRAGMA synchronous=FULL")
-        || !exec(m_db, "CREATE TABLE IF NOT EXISTS prefs("
-                       "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID")
-        || !exec(m_db, "PRAGMA user_version=1"))
+    if (!exec(m_db, "PRAGMA synchronous=FULL"))
+        fail(QStringLiteral("無法初始化"), sqlite3_errcode(m_db));
+    // A new file gets its schema once; an existing one is only read here.
+    if (version < kSchemaVersion
+        && (!exec(m_db, "CREATE TABLE IF NOT EXISTS prefs("
+                        "key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID")
+            || !exec(m_db, "PRAGMA user_version=1")))
         fail(QStringLiteral("無法初始化"), sqlite3_errcode(m_db));
 
     Stmt st(m_db, "SELECT key, type, value FROM prefs");

@@ -18,7 +18,7 @@ namespace quorvel {
 class SqlitePreferenceStore final : public PreferenceStore {
 public:
     // Opens or creates the database; throws PrefOpenError with a readable reason.
-    explicit SqlitePreferenceStore(const QString &path);
+    explicit SqlitePreferenceStore(const QString &path, int busyTimeoutMs = 3000);
     ~SqlitePreferenceStore() override;
 
     std::optional<PrefValue> value(const QString &key) const override;

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <stdexcept>
 
-Q_LOGGING_CATEGORY(lcTts, "quorvel.tts")
+Q_LOGGING_CATEGORY(lcTts, "quorvel.tts", QtInfoMsg)
 
 // A note for whoever edits the coroutines here: GCC 12 destroys temporaries
 // made for the arguments of an awaited call twice (a lambda turned into a
@@ -273,7 +273,7 @@ void TtsService::_fire(EngineOp op, const char *logPrefix)
     [](TtsService *self, EngineOp op, const char *logPrefix) -> QCoro::Task<void> {
         const TtsReply r = co_await self->_guarded(std::move(op), kSettingMs);
         if (!r.ok && logPrefix)
-            qCDebug(lcTts).noquote() << QString::fromUtf8(logPrefix) + r.error;
+            qCInfo(lcTts).noquote() << QString::fromUtf8(logPrefix) + r.error;
     }(this, std::move(op), logPrefix);
 }
 
@@ -346,7 +346,7 @@ void TtsService::_bindHandlers(TtsEngine &engine)
     engine.onError = [this](const QVariant &e) {
         ++m_errorCount;
         m_lastError = e.isValid() && !e.isNull() ? e.toString() : kUnknownError;
-        qCDebug(lcTts).noquote() << QStringLiteral("TTS speak error #%1: %2").arg(m_errorCount).arg(*m_lastError);
+        qCInfo(lcTts).noquote() << QStringLiteral("TTS speak error #%1: %2").arg(m_errorCount).arg(*m_lastError);
         _finishChunk();
     };
     engine.onProgress = [this](const QString &, int start, int, const QString &) {
@@ -373,7 +373,7 @@ QCoro::Task<std::optional<QString>> TtsService::_prepare()
                 m_pitch = prefs->getDouble(QLatin1String(kPitchKey)).value_or(1.0);
             }
         } catch (const std::exception &e) {
-            qCDebug(lcTts).noquote() << QStringLiteral("TTS prefs failed: ") + describe(e);
+            qCInfo(lcTts).noquote() << QStringLiteral("TTS prefs failed: ") + describe(e);
         }
         Q_EMIT settingsChanged();
 
@@ -426,7 +426,7 @@ QCoro::Task<std::optional<QString>> TtsService::_prepare()
         m_prepared = true;
         co_return std::nullopt;
     } catch (const std::exception &e) {
-        qCDebug(lcTts).noquote() << QStringLiteral("TTS prepare failed: ") + describe(e);
+        qCInfo(lcTts).noquote() << QStringLiteral("TTS prepare failed: ") + describe(e);
         co_return kStartFailed + describe(e);
     }
 }
@@ -573,7 +573,7 @@ QCoro::Task<void> TtsService::_loop()
                 co_return;
             }
             m_recoveryUsed = true;
-            qCDebug(lcTts).noquote() << QStringLiteral("TTS auto-recover: reinit engine and retry current chunk");
+            qCInfo(lcTts).noquote() << QStringLiteral("TTS auto-recover: reinit engine and retry current chunk");
             co_await _engineStop(kSettingMs);
             m_prepared = false;
             m_currentLang.reset();
@@ -608,7 +608,7 @@ void TtsService::_abort()
     m_paused = false;
     _setProgress(0);
     _publish(TtsStatus::idle(kAbortHead + m_lastError.value_or(kUnknownError) + kAbortTail));
-    qCDebug(lcTts).noquote() << QStringLiteral("TTS aborted after auto-recover (was ") + oldKey + QLatin1Char(')');
+    qCInfo(lcTts).noquote() << QStringLiteral("TTS aborted after auto-recover (was ") + oldKey + QLatin1Char(')');
 }
 
 QCoro::Task<void> TtsService::_speakChunk(QString text)
@@ -620,7 +620,7 @@ QCoro::Task<void> TtsService::_speakChunk(QString text)
     EngineOp first = speak;
     TtsReply r = co_await _guarded(std::move(first), kSpeakMs);
     if (!r.ok) {
-        qCDebug(lcTts).noquote() << QStringLiteral("TTS speak failed/timeout (1st): ") + r.error;
+        qCInfo(lcTts).noquote() << QStringLiteral("TTS speak failed/timeout (1st): ") + r.error;
         co_await _engineStop(kStopMs);
         co_await _sleep(kRetryPauseMs);
         if (m_chunkDone != done)
@@ -628,7 +628,7 @@ QCoro::Task<void> TtsService::_speakChunk(QString text)
         EngineOp second = speak;
         r = co_await _guarded(std::move(second), kSpeakMs);
         if (!r.ok) {
-            qCDebug(lcTts).noquote() << QStringLiteral("TTS speak failed/timeout (2nd): ") + r.error;
+            qCInfo(lcTts).noquote() << QStringLiteral("TTS speak failed/timeout (2nd): ") + r.error;
             ++m_errorCount;
             m_lastError = kSpeakFailed + r.error;
             _finishChunk();
@@ -638,7 +638,7 @@ QCoro::Task<void> TtsService::_speakChunk(QString text)
     if (!done->settled()) {
         const int seconds = _completionTimeoutSeconds(text.size());
         if (!co_await done->wait(*m_deps.clock, seconds * 1000)) {
-            qCDebug(lcTts).noquote() << QStringLiteral("TTS chunk 無完成回調（引擎可能無響應）");
+            qCInfo(lcTts).noquote() << QStringLiteral("TTS chunk 無完成回調（引擎可能無響應）");
             ++m_errorCount;
             m_lastError = kNoCompletion;
         }

@@ -6,7 +6,7 @@
 #include <QLoggingCategory>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcState, "quorvel.state")
+Q_LOGGING_CATEGORY(lcState, "quorvel.state", QtInfoMsg)
 
 namespace quorvel {
 

@@ -7,11 +7,41 @@
 #include "services/entitlement.h"
 
 #include <QLoggingCategory>
+#include <QCoroFuture>
+#include <QElapsedTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcStartup, "quorvel.startup")
+Q_LOGGING_CATEGORY(lcStartup, "quorvel.startup", QtInfoMsg)
 
 namespace quorvel {
+
+namespace {
+
+// The course is parsed on a worker thread from the first moment of start-up,
+// so the work overlaps the device login; the sequence still takes its result
+// at its own step, and a load error surfaces there.
+struct CourseLoad {
+    std::shared_ptr<const Library> library;
+    std::shared_ptr<const Phonetics> phonetics;
+    std::exception_ptr error;
+};
+
+QFuture<CourseLoad> startCourseLoad(std::shared_ptr<Assets> assets)
+{
+    return QtConcurrent::run([assets]() {
+        CourseLoad out;
+        out.phonetics = std::make_shared<const Phonetics>(Phonetics::load(*assets));
+        try {
+            out.library = std::make_shared<const Library>(loadLibrary(*assets));
+        } catch (...) {
+            out.error = std::current_exception();
+        }
+        return out;
+    });
+}
+
+} // namespace
 
 struct BootstrapRun {
     // Strictly in order, each step waiting for the one before. The objects stay
@@ -20,13 +50,23 @@ struct BootstrapRun {
     static QCoro::Task<void> run(QPointer<BootstrapState> view)
     {
         try {
+            QElapsedTimer clock;
+            clock.start();
             Platform &platform = Platform::instance();
+            QFuture<CourseLoad> course = startCourseLoad(platform.assets);
             std::unique_ptr<PreferenceStore> prefs = platform.openPreferences();
+            qCDebug(lcStartup) << "preferences open" << clock.elapsed() << "ms";
             auto ent = std::make_unique<Entitlement>(*prefs);
             co_await ent->load();
+            qCDebug(lcStartup) << "account loaded" << clock.elapsed() << "ms";
             co_await ent->ensureLogin();  // an offline start is fine
-            auto phonetics = std::make_shared<const Phonetics>(Phonetics::load(*platform.assets));
-            auto library = std::make_shared<const Library>(loadLibrary(*platform.assets));
+            qCDebug(lcStartup) << "device login done" << clock.elapsed() << "ms";
+            CourseLoad loaded = co_await course;
+            if (loaded.error)
+                std::rethrow_exception(loaded.error);
+            auto phonetics = std::move(loaded.phonetics);
+            auto library = std::move(loaded.library);
+            qCDebug(lcStartup) << "course loaded" << clock.elapsed() << "ms";
             auto app = AppState::load(*prefs, library, phonetics);
             if (!view) {
                 qCDebug(lcStartup) << "start-up finished after the view closed; dropped";

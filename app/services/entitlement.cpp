@@ -5,7 +5,7 @@
 #include <QLoggingCategory>
 #include <nlohmann/json.hpp>
 
-Q_LOGGING_CATEGORY(lcAccount, "quorvel.account")
+Q_LOGGING_CATEGORY(lcAccount, "quorvel.account", QtInfoMsg)
 
 namespace quorvel {
 

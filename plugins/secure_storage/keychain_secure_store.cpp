@@ -10,7 +10,7 @@
 #include <QLoggingCategory>
 #include <qt6keychain/keychain.h>
 
-Q_LOGGING_CATEGORY(lcKeyring, "quorvel.keyring")
+Q_LOGGING_CATEGORY(lcKeyring, "quorvel.keyring", QtInfoMsg)
 
 namespace {
 

@@ -79,7 +79,7 @@ private:
         if (s_previousFilter)
             s_previousFilter(category);
         if (s_lines && QByteArray(category->categoryName()) == "quorvel.tts")
-            category->setEnabled(QtDebugMsg, true);
+            category->setEnabled(QtInfoMsg, true);
     }
     static inline QStringList *s_lines = nullptr;
     static inline QLoggingCategory::CategoryFilter s_previousFilter = nullptr;

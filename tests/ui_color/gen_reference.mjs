@@ -20,10 +20,10 @@ const randomCount = Number(process.argv[3] ?? 24);
 
 // The package's ES modules import siblings without a ".js" suffix, which
 // node's resolver refuses; retry such imports with the suffix.
-const hook = `export async function resolve(spec, ctx, next) {
-  try { return await next(spec, ctx); } catch (e) {
-    if (e.code === 'ERR_MODULE_NOT_FOUND' && spec.startsWith('.') && !spec.endsWith('.js'))
-      return next(spec + '.js', ctx);
+const hook = `export async function resolve(specifier, ctx, next) {
+  try { return await next(specifier, ctx); } catch (e) {
+    if (e.code === 'ERR_MODULE_NOT_FOUND' && specifier.startsWith('.') && !specifier.endsWith('.js'))
+      return next(specifier + '.js', ctx);
     throw e;
   }
 }`;
@@ -108,7 +108,7 @@ for (const [hue, chroma] of [[27.4, 36], [110, 48], [209.5, 6], [282.3, 120]]) {
 // One record per line keeps diffs of the fixture readable.
 const lines = [];
 lines.push('{');
-lines.push(`"generator": ${JSON.stringify(`@material/material-color-utilities ${version}, SchemeTonalSpot, spec ${probe.specVersion}`)},`);
+lines.push(`"generator": ${JSON.stringify(`@material/material-color-utilities ${version}, SchemeTonalSpot, specVersion ${probe.specVersion}`)},`);
 lines.push(`"roles": ${JSON.stringify(roles)},`);
 lines.push('"schemes": [');
 lines.push(schemes.map((s) => JSON.stringify(s)).join(',\n'));

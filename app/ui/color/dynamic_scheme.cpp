@@ -87,7 +87,7 @@ double SchemeResolver::tone(Role role)
 {
     double &slot = m_tones[size_t(role)];
     if (std::isnan(slot)) {
-        const DynamicColor &c = spec(role);
+        const DynamicColor &c = definition(role);
         slot = c.pair ? solvePaired(c) : solveAlone(c);
     }
     return slot;
@@ -95,7 +95,7 @@ double SchemeResolver::tone(Role role)
 
 quint32 SchemeResolver::argb(Role role)
 {
-    return m_context.palettes[spec(role).palette].tone(tone(role));
+    return m_context.palettes[definition(role).palette].tone(tone(role));
 }
 
 double SchemeResolver::solveAlone(const DynamicColor &c)
@@ -142,8 +142,8 @@ double SchemeResolver::solvePaired(const DynamicColor &c)
     const bool dark = m_context.dark;
     const bool aIsNearer = p.polarity == Polarity::Nearer || (p.polarity == Polarity::Lighter && !dark)
         || (p.polarity == Polarity::Darker && dark);
-    const DynamicColor &nearer = spec(aIsNearer ? p.a : p.b);
-    const DynamicColor &farther = spec(aIsNearer ? p.b : p.a);
+    const DynamicColor &nearer = definition(aIsNearer ? p.a : p.b);
+    const DynamicColor &farther = definition(aIsNearer ? p.b : p.a);
     // Away from the background: lighter in dark schemes, darker in light ones.
     const double away = dark ? 1.0 : -1.0;
 

@@ -159,7 +159,7 @@ public:
     quint32 argb(Role role);
 
 private:
-    const DynamicColor &spec(Role role) const { return m_roles[size_t(role)]; }
+    const DynamicColor &definition(Role role) const { return m_roles[size_t(role)]; }
     Role backgroundOf(Role ref) const;
     double requestedTone(const DynamicColor &c) const { return c.tone.at(m_context, c.palette); }
     double solveAlone(const DynamicColor &c);

@@ -1,0 +1,25 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Quorvel
+
+// A filled text field: the highest surface-container colour at 35 %, radius 14,
+// no border line. Multi-line when `lines` is above 1.
+TextArea {
+    id: field
+    property int lines: 1
+    placeholderTextColor: Theme.color.onSurfaceVariant
+    color: Theme.color.onSurface
+    selectionColor: Qt.alpha(Theme.color.primary, 0.3)
+    font.pixelSize: 14
+    wrapMode: lines > 1 ? TextEdit.Wrap : TextEdit.NoWrap
+    textFormat: TextEdit.PlainText
+    padding: 14
+    implicitHeight: Math.max(contentHeight, lines * font.pixelSize * 1.45) + topPadding + bottomPadding
+    Keys.onReturnPressed: (event) => { event.accepted = lines <= 1 }
+    background: Rectangle {
+        radius: Theme.fieldRadius
+        color: Theme.fieldFill
+        border.width: field.activeFocus ? 2 : 0
+        border.color: Theme.color.primary
+    }
+}

@@ -1,0 +1,61 @@
+#include "ui/navigator.h"
+#include "ui/theme_controller.h"
+#include "ui/transient_messages.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+
+TEST(TransientMessages, QueueAndShowEachForItsOwnDuration)
+{
+    auto &m = TransientMessages::instance();
+    EXPECT_FALSE(m.showing());
+    m.show("第一條", 60);
+    m.show("第二條");
+    EXPECT_TRUE(m.showing());
+    EXPECT_EQ(m.text(), "第一條");
+    EXPECT_EQ(m.currentDurationMs(), 60);
+    EXPECT_EQ(m.queued(), 1);
+    QSignalSpy changed(&m, &TransientMessages::currentChanged);
+    ASSERT_TRUE(changed.wait(2000));
+    EXPECT_EQ(m.text(), "第二條");
+    EXPECT_EQ(m.currentDurationMs(), TransientMessages::kDefaultMs);  // 4 seconds unless told
+    m.dismiss();
+    EXPECT_FALSE(m.showing());
+    EXPECT_EQ(m.text(), "");
+}
+
+TEST(Theme, EffectiveBrightness)
+{
+    struct Case {
+        int mode;
+        bool desktopDark;
+        bool dark;
+    } cases[] = {{0, false, false}, {0, true, true}, {1, true, false}, {1, false, false}, {2, false, true}, {2, true, true}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ThemeController::effectiveDark(c.mode, c.desktopDark), c.dark) << c.mode << c.desktopDark;
+}
+
+TEST(Theme, LightThemeTokens)
+{
+    auto &t = ThemeController::instance();
+    ASSERT_FALSE(t.dark());
+    EXPECT_EQ(t.pageBackground(), QColor(0xF6, 0xF2, 0xEA));
+    EXPECT_EQ(t.cardFill(), t.role("surfaceContainerLowest"));
+    EXPECT_NEAR(t.cardOutline().alphaF(), 0.5, 0.01);
+    EXPECT_NEAR(t.fieldFill().alphaF(), 0.35, 0.01);
+    EXPECT_TRUE(t.role("primary").isValid());
+    EXPECT_TRUE(t.role("surfaceContainerHighest").isValid());
+}
+
+TEST(Navigator, RequestsReachTheRootView)
+{
+    auto &n = Navigator::instance();
+    QSignalSpy pushes(&n, &Navigator::pushRequested);
+    n.push("SeasonPage", {{"seasonId", "s1"}});
+    ASSERT_EQ(pushes.count(), 1);
+    EXPECT_EQ(pushes[0][0].toString(), "SeasonPage");
+    EXPECT_EQ(pushes[0][1].toMap().value("seasonId").toString(), "s1");
+}
