@@ -428,6 +428,9 @@ QCoro::Task<std::optional<QString>> TtsService::_prepare()
     } catch (const std::exception &e) {
         qCInfo(lcTts).noquote() << QStringLiteral("TTS prepare failed: ") + describe(e);
         co_return kStartFailed + describe(e);
+    } catch (...) {
+        qCInfo(lcTts).noquote() << QStringLiteral("TTS prepare failed: ") + kUnknownError;
+        co_return kStartFailed + kUnknownError;
     }
 }
 
