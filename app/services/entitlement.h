@@ -18,6 +18,10 @@ class AppInfo;
 
 class Entitlement : public QObject {
     Q_OBJECT
+    // The token itself is never handed to the views.
+    Q_PROPERTY(QString baseUrl READ baseUrl CONSTANT)
+    Q_PROPERTY(QString deviceId READ deviceIdText NOTIFY changed)
+    Q_PROPERTY(bool loggedIn READ loggedIn NOTIFY changed)
 public:
     // The configured server base URL: QUORVEL_BASE_URL from the environment, or
     // the build's default.
@@ -32,6 +36,8 @@ public:
     const QString &baseUrl() const { return m_baseUrl; }
     const std::optional<QString> &deviceId() const { return m_deviceId; }
     const std::optional<QString> &token() const { return m_token; }
+    QString deviceIdText() const { return m_deviceId.value_or(QString()); }
+    bool loggedIn() const { return m_token.has_value(); }
     // "Bearer <token>", with an empty token when there is none.
     QByteArray bearer() const;
 

@@ -7,6 +7,7 @@
 #include "mp3_info.h"
 #include "seed.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -148,6 +149,20 @@ TEST_F(SeededDemo, ManifestSyncMatchesTheServedFilesAndLeavesTheRestAlone)
     const ManifestSyncReport again = syncManifest(manifest, recordings(), "recordings/");
     EXPECT_EQ(again.updated, 0);
     EXPECT_FALSE(again.written);
+}
+
+TEST_F(SeededDemo, ShippedManifestAlreadyMatchesTheDemoRecordings)
+{
+    // The program ships the sizes of the recordings this service serves; after
+    // changing a demo narration, run manifest-sync on the shipped manifest.
+    const fs::path manifest = *dir_ / "shipped_manifest.json";
+    fs::copy_file(QUORVEL_SHIPPED_ASSETS "/data/recordings_manifest.json", manifest);
+    const ManifestSyncReport r = syncManifest(manifest, recordings(), "recordings/");
+    EXPECT_EQ(r.updated, 0);
+    EXPECT_FALSE(r.written);
+    for (const std::string &key : demoRecordingKeys())
+        EXPECT_EQ(std::count(r.missing.begin(), r.missing.end(), "recordings/" + key + ".mp3"), 0) << key;
+    EXPECT_EQ(std::count(r.missing.begin(), r.missing.end(), "recordings/s1_w01_deep.mp3"), 0);
 }
 
 TEST(Mp3Info, TimesAKnownToneWithAndWithoutTheInfoFrame)

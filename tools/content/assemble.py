@@ -7,7 +7,17 @@ content/seasons.json               (season names and phases)
       recordings_manifest.json
 
 Run from the repository root after editing any lesson:  python3 tools/content/assemble.py
-The result is committed; the program never runs this script.
+The result is committed; the program never runs this script. docs/content-guide.md
+describes the sources; quorvel-cli check and tests/content check the result.
+
+Derived values:
+  chars    the courseware length: the UTF-16 length of every paragraph of every
+           slide, the deep-learning script (page 999) included, lecturer notes not
+           (the lesson screen shows it as the word count and warns below 200);
+  scenes   every scene judgement of the adapted bodies, in lesson order;
+  manifest one recording entry per lesson; sizes and lengths are estimates until
+           `quorvel-devserver manifest-sync` writes those of real files, and
+           existing values are kept on every later run.
 """
 import json
 import pathlib
