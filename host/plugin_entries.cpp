@@ -3,6 +3,7 @@
 extern "C" {
 void quorvel_register_network_connectivity(quorvel::PlatformRegistrar *);
 void quorvel_register_secure_storage(quorvel::PlatformRegistrar *);
+void quorvel_register_text_to_speech(quorvel::PlatformRegistrar *);
 void quorvel_register_url_launcher(quorvel::PlatformRegistrar *);
 }
 
@@ -13,6 +14,7 @@ const std::vector<PluginEntry> &pluginEntries()
     static const std::vector<PluginEntry> entries{
         {"network_connectivity", &quorvel_register_network_connectivity},
         {"secure_storage", &quorvel_register_secure_storage},
+        {"text_to_speech", &quorvel_register_text_to_speech},
         {"url_launcher", &quorvel_register_url_launcher},
     };
     return entries;

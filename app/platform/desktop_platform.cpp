@@ -209,6 +209,7 @@ std::unique_ptr<Platform> Platform::makeDesktop(const PlatformRegistrar &registr
     p->secureStore = registrar.secureStore ? registrar.secureStore : std::make_shared<MemorySecureStore>();
     p->connectivity = registrar.connectivity ? registrar.connectivity : std::make_shared<AlwaysOnline>();
     p->urlLauncher = registrar.urlLauncher ? registrar.urlLauncher : std::make_shared<SafeUrlLauncher>();
+    p->tts = registrar.tts;
     p->http = std::make_shared<QtHttpClient>();
     p->files = std::make_shared<QtFileSystem>();
     p->assets = std::make_shared<DirAssets>(assetRoot);

@@ -10,6 +10,7 @@
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "platform/system_appearance.h"
+#include "platform/tts_engine.h"
 #include "platform/url_launcher.h"
 
 #include <functional>
@@ -29,6 +30,8 @@ public:
     std::shared_ptr<Connectivity> connectivity;
     std::shared_ptr<UrlLauncher> urlLauncher;
     std::shared_ptr<SystemAppearance> appearance;
+    // Absent when no speech engine plugin registered; read-aloud then says so.
+    std::shared_ptr<TtsEngine> tts;
     // Opens the preference store; the start-up sequence calls it as its first step.
     std::function<std::unique_ptr<PreferenceStore>()> openPreferences;
 

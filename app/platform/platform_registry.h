@@ -11,11 +11,13 @@ namespace quorvel {
 class SecureStore;
 class Connectivity;
 class UrlLauncher;
+class TtsEngine;
 
 struct PlatformRegistrar {
     std::shared_ptr<SecureStore> secureStore;
     std::shared_ptr<Connectivity> connectivity;
     std::shared_ptr<UrlLauncher> urlLauncher;
+    std::shared_ptr<TtsEngine> tts;
     // Plugin names in the order they registered, for diagnostics.
     QStringList registered;
 };

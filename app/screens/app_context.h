@@ -32,6 +32,8 @@ public:
     AppState *app() const { return m_app.get(); }
     Entitlement *ent() const { return m_ent.get(); }
     bool ready() const { return m_app && m_ent; }
+    // The learner's preference store once start-up has opened it.
+    PreferenceStore *prefs() const { return m_prefs.get(); }
 
     // Takes over the objects of a finished start-up, for the rest of the process.
     void adopt(std::unique_ptr<PreferenceStore> prefs, std::unique_ptr<Entitlement> ent, std::unique_ptr<AppState> app);
