@@ -30,6 +30,7 @@ static void BM_PreferenceWriteBurst(benchmark::State &state)
         flush.start();
         store->flush();
         const double flushMs = flush.nsecsElapsed() / 1e6;
+        state.counters["slowest_write_index"] = double(std::max_element(waits.begin(), waits.end()) - waits.begin());
         std::sort(waits.begin(), waits.end());
         state.counters["ui_wait_max_us"] = double(waits.back()) / 1000;
         state.counters["ui_wait_p99_us"] = double(waits[waits.size() * 99 / 100]) / 1000;

@@ -1,12 +1,22 @@
 #include "platform/sqlite_preference_store.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLoggingCategory>
 
 #include <sqlite3.h>
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#elif defined(_WIN32)
+#include <windows.h>
+#endif
 
 Q_LOGGING_CATEGORY(lcStore, "quorvel.store", QtInfoMsg)
 
@@ -197,21 +207,52 @@ void SqlitePreferenceStore::clear()
 
 void SqlitePreferenceStore::flush()
 {
+    handOver(true);
     std::unique_lock lock(m_mutex);
     m_drained.wait(lock, [this] { return m_queue.empty() && !m_busy; });
 }
 
 void SqlitePreferenceStore::enqueue(Op op)
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_queue.push_back(std::move(op));
+    m_outbox.push_back(std::move(op));
+    handOver(false);
+}
+
+void SqlitePreferenceStore::handOver(bool wait)
+{
+    if (m_outbox.empty())
+        return;
+    std::unique_lock lock(m_mutex, std::defer_lock);
+    if (wait) {
+        lock.lock();
+    } else if (!lock.try_lock()) {
+        // The writer is swapping its queue (or was preempted while doing so):
+        // never make the UI thread wait for it.
+        if (!m_retryPending && QCoreApplication::instance()) {
+            m_retryPending = true;
+            QTimer::singleShot(0, &m_retryContext, [this] {
+                m_retryPending = false;
+                handOver(false);
+            });
+        }
+        return;
     }
+    for (Op &op : m_outbox)
+        m_queue.push_back(std::move(op));
+    lock.unlock();
+    m_outbox.clear();
     m_wake.notify_one();
 }
 
 void SqlitePreferenceStore::writerLoop()
 {
+    // Below the UI thread's priority: on a busy machine the scheduler should
+    // let the writer wait rather than take a time slice from the UI.
+#if defined(__linux__)
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
+#elif defined(_WIN32)
+    SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
+#endif
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
@@ -229,6 +270,7 @@ void SqlitePreferenceStore::writerLoop()
             apply(op);
         if (!exec(m_db, "COMMIT"))
             exec(m_db, "ROLLBACK");
+        batch.clear();  // freed before taking the lock the UI thread waits on
 
         lock.lock();
         m_busy = false;

@@ -6,6 +6,8 @@
 #include "platform/preference_store.h"
 
 #include <QHash>
+#include <QObject>
+#include <vector>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -38,12 +40,18 @@ private:
     };
 
     void enqueue(Op op);
+    // Moves the outbox to the writer's queue; without `wait` it gives up when
+    // the writer holds the lock and retries from the event loop instead.
+    void handOver(bool wait);
     void writerLoop();
     bool apply(const Op &op);
 
     QString m_path;
     sqlite3 *m_db = nullptr;
     QHash<QString, PrefValue> m_values;  // UI thread only
+    std::vector<Op> m_outbox;            // UI thread only: not yet handed over
+    QObject m_retryContext;              // drops a pending retry with the store
+    bool m_retryPending = false;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
