@@ -36,6 +36,6 @@ Item {
     }
     Component {
         id: appRoot
-        AppRoot {}
+        QuorvelApp {}
     }
 }
