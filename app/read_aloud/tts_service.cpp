@@ -682,13 +682,20 @@ QCoro::Task<void> TtsService::resume()
     co_await _loop();
 }
 
-void TtsService::stop()
+// Ends the reading in progress as far as the loop is concerned: a new
+// generation, no key, no chunks, positions back at the start.
+void TtsService::_abandonReading()
 {
     ++m_runId;
     m_readingKey.reset();
     m_chunks.clear();
     m_index = m_resumeAt = m_chunkBase = m_wordStart = 0;
     m_paused = false;
+}
+
+void TtsService::stop()
+{
+    _abandonReading();
     _finishChunk();
     _fire([](TtsEngine &e, TtsEngine::Done d) { e.stop(std::move(d)); }, "TTS stop failed: ");
     _setProgress(0);
@@ -703,11 +710,7 @@ void TtsService::stopIf(const QString &key)
 
 void TtsService::reinit()
 {
-    ++m_runId;
-    m_readingKey.reset();
-    m_chunks.clear();
-    m_index = m_resumeAt = m_chunkBase = m_wordStart = 0;
-    m_paused = false;
+    _abandonReading();
     m_errorCount = 0;
     m_recoveryUsed = false;
     m_lastError.reset();

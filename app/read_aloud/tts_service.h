@@ -173,6 +173,7 @@ private:
     QCoro::Task<void> _loop();
     QCoro::Task<void> _speakChunk(QString text);
     void _finishChunk();
+    void _abandonReading();
     void _abort();
 
     // Waits for an engine call at most `ms`; a failure, a time-out or a
