@@ -136,10 +136,7 @@ class SafeUrlLauncher final : public UrlLauncher {
 public:
     bool open(const QUrl &url) override
     {
-        const auto scheme = url.scheme().toLower();
-        if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && !url.isLocalFile())
-            return false;
-        return QDesktopServices::openUrl(url);
+        return isOpenableUrl(url) && QDesktopServices::openUrl(url);
     }
 };
 

@@ -5,6 +5,17 @@
 
 namespace quorvel {
 
+// Addresses can come from the server: only web addresses with a host and
+// local files are ever handed to the system.
+inline bool isOpenableUrl(const QUrl &url)
+{
+    if (!url.isValid())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+    return web || url.isLocalFile();
+}
+
 class UrlLauncher {
 public:
     virtual ~UrlLauncher() = default;

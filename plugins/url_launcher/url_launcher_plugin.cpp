@@ -12,13 +12,7 @@ class SystemUrlLauncher final : public quorvel::UrlLauncher {
 public:
     bool open(const QUrl &url) override
     {
-        if (!url.isValid())
-            return false;
-        const QString scheme = url.scheme().toLower();
-        const bool web = (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
-        if (!web && !url.isLocalFile())
-            return false;
-        return QDesktopServices::openUrl(url);
+        return quorvel::isOpenableUrl(url) && QDesktopServices::openUrl(url);
     }
 };
 
