@@ -146,7 +146,7 @@ def figures(lessons):
     locale, zhu, templates = [], [], []
     for sid, week, lesson, phases in lessons:
         f = per_season.setdefault(sid, {"lessons": 0, "judgements": 0, "scored": 0, "open": 0,
-                                         "positions": collections.Counter(), "longest": 0,
+                                         "positions": collections.Counter(), "longest": 0, "shortest": 0,
                                          "lengthRatioOver130": 0, "rightLen": 0, "wrongLen": 0, "wrongN": 0,
                                          "bands": collections.Counter(), "unbanded": []})
         f["lessons"] += 1
@@ -199,6 +199,8 @@ def figures(lessons):
             f["positions"][ok] += 1
             if lens[ok] >= max(lens):
                 f["longest"] += 1
+            if lens[ok] <= min(lens):
+                f["shortest"] += 1
             f["rightLen"] += lens[ok]
             f["wrongLen"] += sum(lens) - lens[ok]
             f["wrongN"] += len(lens) - 1
@@ -217,6 +219,7 @@ def figures(lessons):
             "positions": {str(k): f["positions"][k] for k in sorted(f["positions"])},
             "maxPositionShare": round(max(f["positions"].values(), default=0) / scored, 3),
             "rightLongestShare": round(f["longest"] / scored, 3),
+            "rightShortestShare": round(f["shortest"] / scored, 3),
             "rightAvgLen": round(f["rightLen"] / scored, 1),
             "wrongAvgLen": round(f["wrongLen"] / (f["wrongN"] or 1), 1),
             "lengthSpreadOver30pct": f["lengthRatioOver130"],
@@ -238,6 +241,7 @@ def print_text(r):
               f"  [{'ok' if pos_ok else 'OVER'} ≤{POSITION_LIMIT:.0%}]")
         print(f"  right option longest (ties count) {s['rightLongestShare']:.0%}"
               f"  [{'ok' if long_ok else 'OVER'} ≤{LONGEST_LIMIT:.0%}]"
+              f"  shortest {s['rightShortestShare']:.0%}"
               f"  avg length right {s['rightAvgLen']} / wrong {s['wrongAvgLen']}"
               f"  options spread over 30 %: {s['lengthSpreadOver30pct']}")
         band_txt = "  ".join(f"{b}: {s['bands'][b]} ({s['bandShares'][b]:.0%})" for b in BANDS)
