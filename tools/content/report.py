@@ -39,6 +39,8 @@ PROMISE_OPENER = "這週結束時，你能"
 CN_DIGITS = {"零": 0, "一": 1, "二": 2, "兩": 2, "三": 3, "四": 4, "五": 5, "六": 6, "七": 7, "八": 8, "九": 9}
 AGE_RE = re.compile(r"([零一二兩三四五六七八九十\d]{1,3})(歲|個多?月)")
 CN_ORDINALS = "一二三四五六七八九十"
+# Kinship words that follow an age like a name but are not one.
+NOT_NAMES = {"哥哥", "姐姐", "弟弟", "妹妹", "兒子", "女兒", "孩子", "寶寶", "孫子", "孫女", "老大", "老二", "小孩", "男孩", "女孩", "學生", "同學", "表哥", "表姐"}
 
 
 def cn_number(text: str):
@@ -187,7 +189,8 @@ def figures(lessons):
             else:
                 f["unbanded"].append(f"{tag} 「{c.get('scene', '')}」")
             for m in re.finditer(r"(?:歲半?|個月大)的([\u4e00-\u9fff]{2})", c.get("sit", "")):
-                names[m.group(1)].add(tag)
+                if m.group(1) not in NOT_NAMES:
+                    names[m.group(1)].add(tag)
             opts, ok = c.get("options", []), c.get("ok", -1)
             lens = [plen(o) for o in opts]
             if lens and min(lens) > 0 and max(lens) / min(lens) > 1.3:
@@ -206,7 +209,8 @@ def figures(lessons):
             f["wrongN"] += len(lens) - 1
         for p in (lesson.get("a", {}).get("opening") or []):
             for m in re.finditer(r"(?:歲半?|個月大)的([\u4e00-\u9fff]{2})", p):
-                names[m.group(1)].add(tag)
+                if m.group(1) not in NOT_NAMES:
+                    names[m.group(1)].add(tag)
 
     out = {"seasons": {}, "locale": locale, "zhu": zhu, "templates": templates,
            "goldenRepeated": {g: t for g, t in golden.items() if len(t) > 1},
