@@ -8,6 +8,7 @@
 //   delegate: SeasonCard { required property string name … }
 
 #include <QAbstractListModel>
+#include <QtQml/qqmlregistration.h>
 #include <QMetaProperty>
 #include <functional>
 #include <vector>
@@ -16,6 +17,7 @@ namespace quorvel {
 
 class RowListModelBase : public QAbstractListModel {
     Q_OBJECT
+    QML_ANONYMOUS
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     int rowCount(const QModelIndex &parent = {}) const override;

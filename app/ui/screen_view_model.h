@@ -7,6 +7,7 @@
 
 #include <QMetaObject>
 #include <QObject>
+#include <QtQml/qqmlregistration.h>
 
 namespace quorvel {
 
@@ -15,6 +16,7 @@ class Session;
 
 class ScreenViewModel : public QObject {
     Q_OBJECT
+    QML_ANONYMOUS
 public:
     // The running program's session (a view-model made by a QML page).
     explicit ScreenViewModel(QObject *parent = nullptr);

@@ -126,10 +126,16 @@ TEST_F(CourseScreensTest, SeasonCardsFollowTheRecords)
     QAbstractItemModelTester tester(home.seasons(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     const auto &cards = home.seasons()->rows();
     ASSERT_EQ(cards.size(), 2u);
-    EXPECT_EQ(cards[0].color, QColor(0x2F, 0x6B, 0x60));
-    EXPECT_EQ(cards[1].color, QColor(0xC0, 0x5F, 0x3C));
+    EXPECT_EQ(cards[0].seasonColor, QColor(0x2F, 0x6B, 0x60));
+    EXPECT_EQ(cards[1].seasonColor, QColor(0xC0, 0x5F, 0x3C));
     EXPECT_EQ(cards[1].phases, (QStringList{"安頓自己", "看懂孩子"}));
     EXPECT_EQ(cards[1].doneText, "已完成 0 / 2 課");
+    // The view reads each row's properties as roles of the same names.
+    auto *model = home.seasons();
+    const int doneRole = model->roleNames().key("doneText");
+    ASSERT_GT(doneRole, Qt::UserRole);
+    EXPECT_EQ(model->data(model->index(1), doneRole), "已完成 0 / 2 課");
+    EXPECT_EQ(model->data(model->index(0), model->roleNames().key("seasonColor")).value<QColor>(), QColor(0x2F, 0x6B, 0x60));
 
     QSignalSpy rows(home.seasons(), &QAbstractItemModel::dataChanged);
     s->toggleDone("s1-w2");
@@ -372,7 +378,7 @@ TEST_F(CourseScreensTest, SheetOpensOnTheFirstFreeDay)
     EXPECT_EQ(sheet.heading(), "第 1 / 7 天打卡");
     EXPECT_EQ(sheet.mainTitle(), "本週動作");
     EXPECT_EQ(sheet.fields()->rowCount(), 3);
-    EXPECT_EQ(sheet.data(sheet.index(2), PunchSheetViewModel::LabelRole), "孩子的反應");
+    EXPECT_EQ(sheet.fields()->rows()[2].label, "孩子的反應");
     ASSERT_TRUE(sheet.openFor("s1", 2));
     EXPECT_EQ(s->punchDays("s1", 3), 0);
 }

@@ -79,14 +79,22 @@ protected:
         waitFor([this] { return sheetsAtRest(); });
     }
 
+    // Sheets live in the window's overlay; each popup item belongs to its sheet.
     bool sheetsAtRest()
     {
-        for (QObject *o : view.rootObject()->findChildren<QObject *>()) {
-            const QVariant risen = o->property("risen");
-            if (risen.isValid() && risen.toReal() > 0 && risen.toReal() < 1)
-                return false;
-        }
-        return true;
+        bool rest = true;
+        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
+            // A sheet is at rest when hidden, or open with its transition done.
+            if (item->inherits("QQuickPopupItem") && item->parent()) {
+                QObject *sheet = item->parent();
+                if (sheet->property("visible").toBool() && !sheet->property("opened").toBool())
+                    rest = false;
+            }
+            for (QQuickItem *c : item->childItems())
+                visit(c);
+        };
+        visit(view.contentItem());
+        return rest;
     }
 
     QStringList texts() { return visibleTexts(view.contentItem()); }
@@ -101,6 +109,17 @@ protected:
         settle();
         item = findText(view.contentItem(), text);
         ASSERT_TRUE(item) << text.toStdString();
+        // A page that is still being laid out moves under the pointer: click
+        // once the item has stayed in place for a few frames.
+        QPointF last(-1, -1);
+        int still = 0;
+        waitFor([&] {
+            const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+            still = now == last ? still + 1 : 0;
+            last = now;
+            QTest::qWait(16);
+            return still >= 3;
+        });
         click(view, item);
     }
 
@@ -260,8 +279,12 @@ QString focusName(QQuickWindow &view)
     QQuickItem *f = view.activeFocusItem();
     if (!f)
         return {};
-    const QString text = f->property("text").toString();
-    return text.isEmpty() ? visibleTexts(f).join(QLatin1Char(' ')) : text;
+    for (const char *p : {"text", "tip"}) {
+        const QString text = f->property(p).toString();
+        if (!text.isEmpty())
+            return text;
+    }
+    return visibleTexts(f).join(QLatin1Char(' '));
 }
 
 // Presses Tab until a control whose name contains `part` has focus.
@@ -285,9 +308,9 @@ TEST_F(HomeScreenTest, EverythingWorksFromTheKeyboard)
 
     // Tab reaches every control of the home screen in reading order.
     QStringList seen;
-    ASSERT_TRUE(tabTo(view, "怎麼用", &seen) || tabTo(view, "第二季", &seen)) << seen.join('|').toStdString();
+    ASSERT_TRUE(tabTo(view, "第二季", &seen)) << seen.join('|').toStdString();
     const QString all = seen.join('|');
-    for (const char *control : {"繼續學習", "直播課堂", "我的", "繼續打卡", "第一季", "第二季"})
+    for (const char *control : {"從第一季第 1 周開始", "直播課堂", "我的", "繼續打卡", "第一季", "第二季"})
         EXPECT_TRUE(all.contains(QString::fromUtf8(control))) << control << " not reached: " << all.toStdString();
     EXPECT_LT(all.indexOf("直播課堂"), all.indexOf("繼續打卡"));
     EXPECT_LT(all.indexOf("第一季"), all.indexOf("第二季"));

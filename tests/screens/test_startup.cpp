@@ -1,6 +1,8 @@
 // Start-up as the learner sees it: the loading view, the error view, the root.
 #include "content/content.h"
 #include "fakes/fakes.h"
+#include "records/app_state.h"
+#include "services/entitlement.h"
 #include "shell/app_context.h"
 #include "shell/bootstrap.h"
 #include "shell/pages.h"

@@ -93,6 +93,9 @@ BottomSheet {
                             textFormat: TextEdit.PlainText
                             background: null
                             Accessible.name: field.label
+                            activeFocusOnTab: true
+                            // The first question has the focus when the sheet opens.
+                            focus: field.index === 0
                             // Tab moves to the next question rather than typing a tab.
                             Keys.onTabPressed: (event) => { nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason) }
                             Keys.onBacktabPressed: (event) => { nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason) }

@@ -21,6 +21,8 @@ PageScaffold {
         anchors.fill: parent
         contentWidth: availableWidth
         ScrollBar.horizontal.policy: ScrollBar.AlwaysOff
+        // Tab goes to the controls inside, not to the scroller.
+        focusPolicy: Qt.NoFocus
 
         ColumnLayout {
             width: Math.min(scroller.availableWidth - 32, 600)

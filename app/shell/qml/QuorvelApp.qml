@@ -20,6 +20,7 @@ Rectangle {
         // dialog takes Escape first and closes.
         Keys.onEscapePressed: Navigator.pop()
         Keys.onBackPressed: Navigator.pop()
+        Keys.onPressed: (event) => { if (event.key === Qt.Key_Left && event.modifiers === Qt.AltModifier) { Navigator.pop(); event.accepted = true } }
     }
 
     Connections {
@@ -28,7 +29,6 @@ Rectangle {
         function onReplaceRequested(route, page, args) { stack.replace(page, args) }
         function onPopRequested() { if (stack.depth > 1) stack.pop() }
     }
-    Shortcut { sequences: [StandardKey.Back, "Alt+Left"]; onActivated: Navigator.pop() }
 
     TransientMessageHost {}
 }

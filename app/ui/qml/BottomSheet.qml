@@ -26,7 +26,9 @@ Popup {
     topPadding: 28
     focus: true   // so that Escape reaches it
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onOpened: holder.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+    // The content's item marked `focus: true` gets the focus; without one,
+    // the first control in Tab order does.
+    onOpened: if (!holder.activeFocus && !sheet.contentItem.activeFocus) holder.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
 
     background: Rectangle {
         color: Theme.color.surfaceContainerLow
@@ -50,6 +52,9 @@ Popup {
         contentWidth: width
         contentHeight: holder.implicitHeight
         boundsBehavior: Flickable.StopAtBounds
+        // Only a sheet taller than the window scrolls; one that fits leaves
+        // every press to its content.
+        interactive: contentHeight > height
         ScrollBar.vertical: ScrollBar { policy: scroller.contentHeight > scroller.height ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
         Item {
             id: holder

@@ -15,6 +15,7 @@ TextArea {
     Keys.onTabPressed: (event) => { nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason) }
     Keys.onBacktabPressed: (event) => { nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason) }
     Accessible.name: placeholderText
+    activeFocusOnTab: true
     wrapMode: lines > 1 ? TextEdit.Wrap : TextEdit.NoWrap
     textFormat: TextEdit.PlainText
     padding: 14
