@@ -150,6 +150,7 @@ TEST_F(ServerTest, EveryBodyIsHeldToTheLimitHoweverItIsFramed)
         {"another transfer coding", kLoginHead + "Transfer-Encoding: gzip, chunked\r\n\r\n" + chunk(big), 501},
         {"both framings", kLoginHead + "Transfer-Encoding: chunked\r\nContent-Length: 5\r\n\r\n" + chunk(big), 400},
         {"length that is no number", kLoginHead + "Content-Length: 1e9\r\n\r\n", 400},
+        {"asks before sending too much", kLoginHead + "Content-Length: 104857600\r\nExpect: 100-continue\r\n\r\n", 413},
     };
     for (const auto &c : cases) {
         RawConnection raw(port_);

@@ -151,6 +151,11 @@ DevServer::DevServer(ServerOptions options) : options_(resolveOptions(std::move(
         return screen(req, res) ? httplib::Server::HandlerResponse::Handled
                                 : httplib::Server::HandlerResponse::Unhandled;
     });
+    // A client that asks before sending its body is told "no" for the same
+    // reasons, instead of "continue".
+    http_->set_expect_100_continue_handler([this](const httplib::Request &req, httplib::Response &res) {
+        return screen(req, res) ? res.status : 100;
+    });
     http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
         // Answers of the library itself (a request it cannot parse) in the
         // same JSON form as ours; our own answers already have a body.
