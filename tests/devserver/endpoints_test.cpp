@@ -470,6 +470,7 @@ TEST_F(ServerTest, AdminUpdateSetHashesThePackage)
     };
     std::ofstream(server_->options().updatesDir / "q.apk", std::ios::binary) << "package";
     EXPECT_EQ(run({"--url", "/downloads/updates/missing.apk"}), 2);
+    EXPECT_EQ(run({"--url", "/downloads/updates/../signing.key"}), 2);
     EXPECT_EQ(run({"--url", "https://cdn.example.test/q.apk"}), 2);
     EXPECT_EQ(run({"--url", "https://cdn.example.test/q.apk", "--sha256", "abc"}), 2);
     EXPECT_EQ(run({"--url", "/downloads/updates/q.apk", "--sha256", kPackageV2Sha256}), 2);

@@ -349,12 +349,13 @@ int updateCommand(const Args &a)
     // serve is hashed here, one served elsewhere needs --sha256.
     if (o.url.rfind(kUpdatesPrefix, 0) == 0) {
         const ServerOptions options = serverOptions(a);
-        const fs::path file = options.updatesDir / o.url.substr(std::string_view(kUpdatesPrefix).size());
-        const auto hash = sha256OfFile(file);
-        if (!hash || !fs::is_regular_file(file))
-            throw UsageError("the package " + file.string() + " is not in the updates folder");
+        const std::string name = o.url.substr(std::string_view(kUpdatesPrefix).size());
+        const auto file = servedFile(options.updatesDir, name);
+        const auto hash = file ? sha256OfFile(*file) : std::nullopt;
+        if (!hash)
+            throw UsageError("the package " + name + " is not served from " + options.updatesDir.string());
         if (given && !equalsIgnoringCase(*given, *hash))
-            throw UsageError("--sha256 does not match " + file.string() + " (" + *hash + ")");
+            throw UsageError("--sha256 does not match " + file->string() + " (" + *hash + ")");
         o.sha256 = *hash;
     } else if (!given) {
         throw UsageError("--sha256 is required for a package served elsewhere");

@@ -90,22 +90,6 @@ RangeRequest rangeOf(const httplib::Request &req, std::uintmax_t size)
     return {ByteRange{*first, std::min(*last, size - 1)}, false};
 }
 
-// The served file itself, when `name` is a plain file name of `folder`.
-std::optional<std::filesystem::path> servedFile(const std::filesystem::path &folder, std::string_view name)
-{
-    namespace fs = std::filesystem;
-    if (!isFileName(name))
-        return std::nullopt;
-    std::error_code ec;
-    const fs::path root = fs::canonical(folder, ec);
-    if (ec)
-        return std::nullopt;
-    const fs::path file = fs::canonical(root / name, ec);
-    if (ec || file.parent_path() != root || !fs::is_regular_file(file, ec))
-        return std::nullopt;
-    return file;
-}
-
 Reply serveFrom(const std::filesystem::path &folder, std::string_view name, const httplib::Request &req)
 {
     namespace fs = std::filesystem;
@@ -139,6 +123,21 @@ Reply serveFrom(const std::filesystem::path &folder, std::string_view name, cons
     return r;
 }
 } // namespace
+
+std::optional<std::filesystem::path> servedFile(const std::filesystem::path &folder, std::string_view name)
+{
+    namespace fs = std::filesystem;
+    if (!isFileName(name))
+        return std::nullopt;
+    std::error_code ec;
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec)
+        return std::nullopt;
+    const fs::path file = fs::canonical(root / name, ec);
+    if (ec || file.parent_path() != root || !fs::is_regular_file(file, ec))
+        return std::nullopt;
+    return file;
+}
 
 std::optional<std::filesystem::path> DevServer::servedUpdatePackage(std::string_view url) const
 {

@@ -62,6 +62,10 @@ inline constexpr const char *kUpdatesPrefix = "/downloads/updates/";
 // Fills the defaults that depend on the data folder and creates the folders.
 ServerOptions resolveOptions(ServerOptions options);
 
+// The file the download routes serve for `name` from `folder`: a plain file
+// name, a regular file that really lies in the folder; none otherwise.
+std::optional<std::filesystem::path> servedFile(const std::filesystem::path &folder, std::string_view name);
+
 // The data folder's SQLite file and signing secret.
 std::filesystem::path databaseFile(const std::filesystem::path &dataDir);
 std::filesystem::path secretFile(const std::filesystem::path &dataDir);
