@@ -63,7 +63,8 @@ RangeRequest rangeOf(const httplib::Request &req, std::uintmax_t size)
     // the answer that is always right.
     if (!req.has_header("Range") || req.has_header("If-Range") || req.get_header_value_count("Range") != 1)
         return {};
-    std::string_view spec = req.get_header_value("Range");
+    const std::string header = req.get_header_value("Range");
+    std::string_view spec = header;
     constexpr std::string_view kUnit = "bytes=";
     if (spec.size() < kUnit.size() || spec.substr(0, kUnit.size()) != kUnit)
         return {};
