@@ -1,8 +1,10 @@
 // The service's endpoints: status codes, login checks, ended classes,
 // host-only commands, chat, feedback, update offers and downloads.
 
+#include "admin.h"
 #include "devserver_fixture.h"
 
+#include <chrono>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -36,13 +38,21 @@ TEST_F(ServerTest, DeviceLoginIssuesASignedExpiringTokenAndChecksItsBody)
         {R"(["userId"])", "application/json", 400},
         {"userId=abc", "application/json", 400},
         {R"({"userId": "abc"})", "text/plain", 415},
+        {R"({"userId": "abc"})", "application/jsonx", 415},
+        {R"({"userId": "abc"})", "application/json-seq", 415},
+        {R"({"userId": "abc"})", "application/json5", 415},
+        {R"({"userId": "abc"})", "text/application/json", 415},
+        {R"({"userId": "abc"})", "application/json; charset=utf-8", 200},
+        {R"({"userId": "abc"})", "Application/JSON;charset=UTF-8", 200},
         {"", "application/json", 400},
         {R"({"userId": ")" + std::string(70000, 'a') + R"("})", "application/json", 413},
     };
     for (const auto &c : cases) {
         const Answer a = call("POST", "/api/v1/auth/device-login", std::nullopt, c.body, c.type);
-        EXPECT_EQ(a.status, c.status) << c.body.substr(0, 40);
-        EXPECT_TRUE(a.json.is_object() && a.json["ok"] == false) << a.body;
+        EXPECT_EQ(a.status, c.status) << c.body.substr(0, 40) << " as " << c.type;
+        if (c.status != 200) {
+            EXPECT_TRUE(a.json.is_object() && a.json["ok"] == false) << a.body;
+        }
     }
 }
 
@@ -378,12 +388,17 @@ TEST_F(ServerTest, FeedbackIsValidatedAndStoredWithTimeAndUser)
     EXPECT_FALSE(rows[rows.size() - 2].userId);
 }
 
+// SHA-256 of the bytes "package" and "package v2".
+constexpr const char *kPackageSha256 = "bc4a71180870f7945155fbb02f4b0a2e3faa2a62d6d31b7039013055ed19869a";
+constexpr const char *kPackageV2Sha256 = "94a7b5f92976fe13ad658937ca33ef5726124d06dc43c2d845cbad3f7c1a77ee";
+
 TEST_F(ServerTest, UpdateCheckOffersOnlyANewerVersion)
 {
     const std::string check = "/api/v1/update/check?platform=android&version=";
     EXPECT_EQ(call("GET", check + "1.14.6%2B27").json, json({{"ok", true}, {"update", nullptr}}));
 
-    store().setUpdateOffer({"android", "1.15.0", "/downloads/updates/quorvel_1.15.0.apk", "新功能"});
+    std::ofstream(server_->options().updatesDir / "quorvel_1.15.0.apk", std::ios::binary) << "package";
+    store().setUpdateOffer({"android", "1.15.0", "/downloads/updates/quorvel_1.15.0.apk", "新功能", ""});
     const struct {
         std::string query;
         int status;
@@ -408,12 +423,128 @@ TEST_F(ServerTest, UpdateCheckOffersOnlyANewerVersion)
         EXPECT_EQ(a.json["ok"], true);
         if (c.offered) {
             EXPECT_EQ(a.json["update"],
-                      json({{"version", "1.15.0"}, {"url", "/downloads/updates/quorvel_1.15.0.apk"}, {"notes", "新功能"}}))
+                      json({{"version", "1.15.0"},
+                            {"url", "/downloads/updates/quorvel_1.15.0.apk"},
+                            {"notes", "新功能"},
+                            {"sha256", kPackageSha256}}))
                 << c.query;
         } else {
             EXPECT_TRUE(a.json["update"].is_null()) << c.query;
         }
     }
+}
+
+TEST_F(ServerTest, TheOfferedHashIsThatOfThePackageAsServedNow)
+{
+    const std::string check = "/api/v1/update/check?platform=android&version=1.0";
+    const auto package = server_->options().updatesDir / "quorvel_1.15.0.apk";
+    // A stale hash in the data file: the served file decides.
+    store().setUpdateOffer({"android", "1.15.0", "/downloads/updates/quorvel_1.15.0.apk", "", std::string(64, '0')});
+    std::ofstream(package, std::ios::binary) << "package";
+    EXPECT_EQ(call("GET", check).json["update"]["sha256"], kPackageSha256);
+    {
+        std::ofstream(package, std::ios::binary | std::ios::trunc) << "package v2";
+    }
+    std::filesystem::last_write_time(package, std::filesystem::last_write_time(package) + std::chrono::seconds(2));
+    EXPECT_EQ(call("GET", check).json["update"]["sha256"], kPackageV2Sha256);
+
+    // No package to hash, no offer: the program could not check it.
+    std::filesystem::remove(package);
+    EXPECT_TRUE(call("GET", check).json["update"].is_null());
+
+    // A package served elsewhere goes out with the hash it was set with.
+    store().setUpdateOffer({"android", "1.15.0", "https://cdn.example.test/q.apk", "", kPackageSha256});
+    EXPECT_EQ(call("GET", check).json["update"]["sha256"], kPackageSha256);
+    store().setUpdateOffer({"android", "1.15.0", "https://cdn.example.test/q.apk", "", ""});
+    EXPECT_TRUE(call("GET", check).json["update"].is_null());
+}
+
+TEST_F(ServerTest, AdminUpdateSetHashesThePackage)
+{
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"quorvel-devserver", "--data", dir_.string(), "update", "set", "--version", "1.15.0"});
+        std::vector<char *> argv;
+        for (auto &s : args)
+            argv.push_back(s.data());
+        return runCommandLine(static_cast<int>(argv.size()), argv.data());
+    };
+    std::ofstream(server_->options().updatesDir / "q.apk", std::ios::binary) << "package";
+    EXPECT_EQ(run({"--url", "/downloads/updates/missing.apk"}), 2);
+    EXPECT_EQ(run({"--url", "/downloads/updates/../signing.key"}), 2);
+    EXPECT_EQ(run({"--url", "https://cdn.example.test/q.apk"}), 2);
+    EXPECT_EQ(run({"--url", "https://cdn.example.test/q.apk", "--sha256", "abc"}), 2);
+    EXPECT_EQ(run({"--url", "/downloads/updates/q.apk", "--sha256", kPackageV2Sha256}), 2);
+    EXPECT_EQ(run({"--url", "/downloads/updates/q.apk"}), 0);
+    EXPECT_EQ(store().updateOffer("android")->sha256, kPackageSha256);
+    EXPECT_EQ(run({"--url", "https://cdn.example.test/q.apk", "--sha256", kPackageV2Sha256}), 0);
+    EXPECT_EQ(store().updateOffer("android")->sha256, kPackageV2Sha256);
+}
+
+TEST_F(ServerTest, DownloadsAnswerByteRanges)
+{
+    std::string content;
+    for (int i = 0; i < 1000; ++i)
+        content += static_cast<char>('a' + i % 26);
+    std::ofstream(server_->options().recordingsDir / "r.mp3", std::ios::binary) << content;
+    std::ofstream(server_->options().updatesDir / "p.apk", std::ios::binary) << content;
+
+    const struct {
+        const char *range;   // nullptr: no Range header
+        int status;
+        size_t first;
+        size_t length;
+    } cases[] = {
+        {nullptr, 200, 0, 1000},
+        {"bytes=0-9", 206, 0, 10},
+        {"bytes=990-", 206, 990, 10},
+        {"bytes=995-2000", 206, 995, 5},
+        {"bytes=-10", 206, 990, 10},
+        {"bytes=-5000", 206, 0, 1000},
+        {"bytes=999-999", 206, 999, 1},
+        {"bytes=1000-", 416, 0, 0},
+        {"bytes=5000-6000", 416, 0, 0},
+        {"bytes=-0", 416, 0, 0},
+        {"bytes=0-1,5-6", 200, 0, 1000},   // several ranges: the whole file
+    };
+    for (const char *path : {"/recordings/r.mp3", "/downloads/updates/p.apk"}) {
+        for (const auto &c : cases) {
+            httplib::Client cli("127.0.0.1", port_);
+            httplib::Headers headers;
+            if (c.range)
+                headers.emplace("Range", c.range);
+            auto res = cli.Get(path, headers);
+            const std::string what = std::string(path) + " " + (c.range ? c.range : "(none)");
+            ASSERT_TRUE(res) << what;
+            EXPECT_EQ(res->status, c.status) << what;
+            if (c.status == 416) {
+                EXPECT_EQ(res->get_header_value("Content-Range"), "bytes */1000") << what;
+                continue;
+            }
+            EXPECT_EQ(res->body, content.substr(c.first, c.length)) << what;
+            EXPECT_EQ(res->get_header_value("Accept-Ranges"), "bytes") << what;
+            if (c.status == 206)
+                EXPECT_EQ(res->get_header_value("Content-Range"),
+                          "bytes " + std::to_string(c.first) + "-" + std::to_string(c.first + c.length - 1) + "/1000")
+                    << what;
+            else
+                EXPECT_FALSE(res->has_header("Content-Range")) << what;
+        }
+    }
+}
+
+TEST_F(ServerTest, RequestsCanBeServedFromBytes)
+{
+    const std::string login = R"({"userId":"u-7"})";
+    const std::string out = server_->serveBytes(
+        "POST /api/v1/auth/device-login HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+        "Content-Length: " + std::to_string(login.size()) + "\r\n\r\n" + login +
+        "GET /api/v1/nothing HTTP/1.1\r\nHost: x\r\n\r\n");
+    EXPECT_EQ(out.rfind("HTTP/1.1 200", 0), 0u) << out;
+    EXPECT_NE(out.find("\"token\""), std::string::npos) << out;
+    EXPECT_NE(out.find("HTTP/1.1 404"), std::string::npos) << out;
+    for (const std::string &garbage : {std::string(3, '\0'), std::string("GET"), std::string("POST / HTTP/1.1\r\n\r\n"),
+                                      std::string("GET /recordings/../x HTTP/1.1\r\nRange: bytes=9-1\r\n\r\n")})
+        server_->serveBytes(garbage);   // answers or not, but returns
 }
 
 TEST_F(ServerTest, DownloadsServeOnlyFilesInsideTheirFolders)

@@ -112,7 +112,8 @@ TEST_F(ServerTest, FaultsChangeTheAnswerAsTheRuleSays)
     nested.setValue = "15";
     store().clearFaults();
     store().addFault(nested);
-    store().setUpdateOffer({"android", "1.15.0", "/downloads/updates/p.apk", ""});
+    std::ofstream(server_->options().updatesDir / "p.apk", std::ios::binary) << "package";
+    store().setUpdateOffer({"android", "1.15.0", "/downloads/updates/p.apk", "", ""});
     a = call("GET", "/api/v1/update/check?platform=android&version=1.0");
     EXPECT_EQ(a.json["update"]["version"], 15);
     EXPECT_EQ(a.json["update"]["url"], "/downloads/updates/p.apk");

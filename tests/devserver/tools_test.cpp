@@ -242,6 +242,8 @@ TEST(AdminCommandLine, SetsClassesAndOffersOnlyFromValidValues)
         c.args.insert(c.args.begin(), {"--data", data});
         EXPECT_EQ(runTool(c.args), c.exit) << c.args[2] << " " << c.args[3];
     }
+    fs::create_directories(dir / "updates");
+    std::ofstream(dir / "updates" / "p.apk", std::ios::binary) << "package";
     EXPECT_EQ(runTool({"--data", data, "update", "set", "--version", "1.15.0", "--url", "/downloads/updates/p.apk",
                        "--notes", "改進"}),
               0);

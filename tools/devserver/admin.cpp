@@ -1,7 +1,9 @@
 #include "admin.h"
 
 #include "faults.h"
+#include "file_hash.h"
 #include "manifest_sync.h"
+#include "printable.h"
 #include "route_util.h"
 #include "seed.h"
 #include "server.h"
@@ -10,6 +12,8 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -47,7 +51,9 @@ class set ID [--title T] [--time ISO-8601|none] [--status scheduled|live|ended]
 class remove ID
 users                          device users that have logged in
 update show [--platform P]
-update set --version V --url URL [--notes TEXT] [--platform P]   (platform: android)
+update set --version V --url URL [--notes TEXT] [--platform P] [--sha256 HEX]
+          (platform: android) the package's SHA-256 is computed when the
+          URL is /downloads/updates/NAME; --sha256 is needed otherwise
 update clear [--platform P]
 feedback list [--limit N]
 fault add --path PATH [--method GET|POST|*] [--status N] [--body TEXT]
@@ -71,7 +77,7 @@ public:
 const std::set<std::string> kValueOptions = {
     "data", "port", "bind", "public-url", "recordings-dir", "updates-dir", "title", "time", "status",
     "host", "recording-url", "version", "url", "notes", "platform", "limit", "path", "method", "body",
-    "drop", "set", "delay", "times", "manifest", "url-prefix"};
+    "drop", "set", "delay", "times", "manifest", "url-prefix", "sha256"};
 const std::set<std::string> kFlags = {"seed-demo", "quiet", "cut", "no-length", "no-recordings", "help"};
 
 struct Args {
@@ -171,6 +177,13 @@ Store openStore(const ServerOptions &o)
     return Store(databaseFile(o.dataDir));
 }
 
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
 bool isUrl(const std::string &u)
 {
     if (u.empty() || u.size() > 2000)
@@ -185,8 +198,11 @@ void printSeed(const SeedReport &r)
 {
     std::fprintf(stderr, "demo: %d class(es) added, update offer %s, %zu recording(s) made\n", r.classesAdded,
                  r.offerAdded ? "added" : "kept", r.recordingsMade.size());
+    // The only way to host the demo classes: log in with this device id.
+    std::printf("demo host: %s\n", printable(r.hostUser).c_str());
+    std::fflush(stdout);
     for (const auto &w : r.warnings)
-        std::fprintf(stderr, "demo: warning: %s\n", w.c_str());
+        std::fprintf(stderr, "demo: warning: %s\n", printable(w).c_str());
 }
 
 int serve(const Args &a)
@@ -215,12 +231,14 @@ int serve(const Args &a)
     return 0;
 }
 
+// Every stored text goes through printable(): the admin reads these lines
+// in a terminal.
 void printClass(const ClassRecord &c)
 {
-    std::printf("%s\t%s\t%s\thost=%s\t%s%s%s\n", c.id.c_str(), c.status.c_str(),
-                c.scheduledAt.empty() ? "(no time)" : c.scheduledAt.c_str(),
-                c.hostUser.empty() ? "-" : c.hostUser.c_str(), c.title.c_str(),
-                c.recordingUrl.empty() ? "" : "\treplay=", c.recordingUrl.c_str());
+    std::printf("%s\t%s\t%s\thost=%s\t%s%s%s\n", printable(c.id).c_str(), printable(c.status).c_str(),
+                c.scheduledAt.empty() ? "(no time)" : printable(c.scheduledAt).c_str(),
+                c.hostUser.empty() ? "-" : printable(c.hostUser).c_str(), printable(c.title).c_str(),
+                c.recordingUrl.empty() ? "" : "\treplay=", printable(c.recordingUrl).c_str());
 }
 
 int classCommand(const Args &a)
@@ -292,8 +310,8 @@ int usersCommand(const Args &a)
 {
     Store store = openStore(serverOptions(a));
     for (const auto &u : store.users())
-        std::printf("%s\tfirst %s\tlast %s\t%lld login(s)\n", u.userId.c_str(), u.firstLogin.c_str(),
-                    u.lastLogin.c_str(), static_cast<long long>(u.logins));
+        std::printf("%s\tfirst %s\tlast %s\t%lld login(s)\n", printable(u.userId).c_str(),
+                    printable(u.firstLogin).c_str(), printable(u.lastLogin).c_str(), static_cast<long long>(u.logins));
     return 0;
 }
 
@@ -304,9 +322,11 @@ int updateCommand(const Args &a)
     const std::string platform = a.value("platform").value_or("android");
     if (sub == "show") {
         if (auto o = store.updateOffer(platform))
-            std::printf("%s\t%s\t%s\n%s\n", o->platform.c_str(), o->version.c_str(), o->url.c_str(), o->notes.c_str());
+            std::printf("%s\t%s\t%s\tsha256 %s\n%s\n", printable(o->platform).c_str(), printable(o->version).c_str(),
+                        printable(o->url).c_str(), o->sha256.empty() ? "-" : printable(o->sha256).c_str(),
+                        printable(o->notes).c_str());
         else
-            std::printf("no update offered for %s\n", platform.c_str());
+            std::printf("no update offered for %s\n", printable(platform).c_str());
         return 0;
     }
     if (sub == "clear") {
@@ -315,23 +335,38 @@ int updateCommand(const Args &a)
     }
     if (sub != "set")
         throw UsageError("update show|set|clear");
-    UpdateOffer o{platform, a.need("version"), a.need("url"), a.value("notes").value_or("")};
+    UpdateOffer o{platform, a.need("version"), a.need("url"), a.value("notes").value_or(""), ""};
     if (!parseVersion(o.version) || o.version.size() > 64)
         throw UsageError("--version must be a version number such as 1.15.0");
     if (!isUrl(o.url))
         throw UsageError("--url must start with /, http:// or https://");
     if (o.notes.size() > 4000)
         throw UsageError("--notes is too long");
+    const auto given = a.value("sha256");
+    if (given && !isSha256Hex(*given))
+        throw UsageError("--sha256 must be 64 hex digits");
+    // The program installs only a package whose hash it was given: one we
+    // serve is hashed here, one served elsewhere needs --sha256.
+    if (o.url.rfind(kUpdatesPrefix, 0) == 0) {
+        const ServerOptions options = serverOptions(a);
+        const std::string name = o.url.substr(std::string_view(kUpdatesPrefix).size());
+        const auto file = servedFile(options.updatesDir, name);
+        const auto hash = file ? sha256OfFile(*file) : std::nullopt;
+        if (!hash)
+            throw UsageError("the package " + name + " is not served from " + options.updatesDir.string());
+        if (given && !equalsIgnoringCase(*given, *hash))
+            throw UsageError("--sha256 does not match " + file->string() + " (" + *hash + ")");
+        o.sha256 = *hash;
+    } else if (!given) {
+        throw UsageError("--sha256 is required for a package served elsewhere");
+    } else {
+        o.sha256 = *given;
+        for (char &c : o.sha256)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
     store.setUpdateOffer(o);
+    std::printf("%s\t%s\tsha256 %s\n", printable(o.platform).c_str(), printable(o.version).c_str(), o.sha256.c_str());
     return 0;
-}
-
-std::string oneLine(std::string s)
-{
-    for (char &c : s)
-        if (c == '\n' || c == '\r' || c == '\t')
-            c = ' ';
-    return s;
 }
 
 int feedbackCommand(const Args &a)
@@ -341,9 +376,10 @@ int feedbackCommand(const Args &a)
         throw UsageError("feedback list");
     const int limit = static_cast<int>(number(a.value("limit").value_or("50"), "--limit", 1, 100000));
     for (const auto &f : store.feedback(limit))
-        std::printf("#%lld\t%s\t%s\t%s\t%s/%s\t%s\n", static_cast<long long>(f.id), f.createdAt.c_str(),
-                    f.userId ? f.userId->c_str() : "(anonymous)", f.kind.c_str(), f.stageId.c_str(),
-                    f.sectionId.c_str(), oneLine(f.detail).c_str());
+        std::printf("#%lld\t%s\t%s\t%s\t%s/%s\t%s%s%s\n", static_cast<long long>(f.id),
+                    printable(f.createdAt).c_str(), f.userId ? printable(*f.userId).c_str() : "(anonymous)",
+                    printable(f.kind).c_str(), printable(f.stageId).c_str(), printable(f.sectionId).c_str(),
+                    printable(f.detail).c_str(), f.quote.empty() ? "" : "\tquote=", printable(f.quote).c_str());
     return 0;
 }
 
@@ -404,7 +440,7 @@ int configCommand(const Args &a)
     if (sub == "get") {
         for (const auto &[key, def] : defaults)
             if (a.positional.size() < 3 || a.positional[2] == key)
-                std::printf("%s\t%s\n", key.c_str(), store.setting(key).value_or(def).c_str());
+                std::printf("%s\t%s\n", key.c_str(), printable(store.setting(key).value_or(def)).c_str());
         return 0;
     }
     if (sub != "set")
@@ -441,7 +477,7 @@ int manifestCommand(const Args &a)
     std::printf("%d recording(s) named, %d entr%s updated%s\n", r.checked, r.updated, r.updated == 1 ? "y" : "ies",
                 r.written ? "" : " (file unchanged)");
     for (const auto &m : r.missing)
-        std::printf("not served: %s\n", m.c_str());
+        std::printf("not served: %s\n", printable(m).c_str());
     return 0;
 }
 } // namespace

@@ -1,15 +1,26 @@
 // Figures of the reference service on loopback: the device login round trip
-// (median of 100) and 200 feedback reports posted at the same moment.
+// (median of 100), eight 100 MB chunked uploads (time to the refusal and the
+// service's memory), a login while eight slow and eight idle clients hold
+// connections, and 200 feedback reports posted at the same moment.
 
 #include "server.h"
 
 #include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
 #include <latch>
 #include <thread>
 #include <vector>
@@ -27,6 +38,78 @@ double median(std::vector<double> v)
 double micros(Clock::duration d)
 {
     return std::chrono::duration<double, std::micro>(d).count();
+}
+
+// Resident memory of this process (service and clients), in MB.
+double residentMb()
+{
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024.0;
+    return 0;
+}
+
+int connectTo(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool sendAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// One 100 MB chunked upload; returns the status answered (0: none) and the
+// time from its first byte to the answer.
+std::pair<int, double> chunkedUpload(int port)
+{
+    const int fd = connectTo(port);
+    if (fd < 0)
+        return {0, 0};
+    const auto t0 = Clock::now();
+    std::atomic<bool> answered = false;
+    std::thread sender([&] {
+        const std::string piece = "10000\r\n" + std::string(0x10000, ' ') + "\r\n";
+        if (!sendAll(fd, "POST /api/v1/feedback HTTP/1.1\r\nHost: x\r\nContent-Type: application/json\r\n"
+                         "Transfer-Encoding: chunked\r\n\r\n"))
+            return;
+        for (int i = 0; i < 1600 && !answered; ++i)   // 100 MB
+            if (!sendAll(fd, piece))
+                return;
+        sendAll(fd, "0\r\n\r\n");
+    });
+    std::string head;
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 30000) > 0) {
+        char buf[256];
+        const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n > 0)
+            head.assign(buf, static_cast<size_t>(n));
+    }
+    const double ms = micros(Clock::now() - t0) / 1000.0;
+    answered = true;
+    ::shutdown(fd, SHUT_RDWR);
+    sender.join();
+    ::close(fd);
+    const int status = head.rfind("HTTP/1.1 ", 0) == 0 && head.size() >= 12 ? std::stoi(head.substr(9, 3)) : 0;
+    return {status, ms};
 }
 } // namespace
 
@@ -69,6 +152,74 @@ int main()
         }
         std::printf("device login round trip, median of %zu: %.0f us (new connection), %.0f us (kept-alive)\n",
                     fresh.size(), median(fresh), median(reused));
+
+        {
+            // Eight uploads of 100 MB each, chunked so no length announces them.
+            const double before = residentMb();
+            std::atomic<bool> sampling = true;
+            double peak = before;
+            std::thread sampler([&] {
+                while (sampling) {
+                    peak = std::max(peak, residentMb());
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+            std::vector<std::thread> uploads;
+            std::vector<std::pair<int, double>> results(8);
+            for (size_t i = 0; i < results.size(); ++i)
+                uploads.emplace_back([&, i] { results[i] = chunkedUpload(port); });
+            for (auto &t : uploads)
+                t.join();
+            sampling = false;
+            sampler.join();
+            std::vector<double> ms;
+            int refused = 0;
+            for (const auto &[status, t] : results) {
+                ms.push_back(t);
+                refused += status == 413;
+            }
+            std::printf("8 chunked 100 MB uploads: %d answered 413, median %.1f ms, slowest %.1f ms to the answer; "
+                        "memory %.1f MB before, %.1f MB at most, %.1f MB after\n",
+                        refused, median(ms), *std::max_element(ms.begin(), ms.end()), before, peak, residentMb());
+            failures += refused == 8 ? 0 : 1;
+        }
+        {
+            // Eight clients that send a request a byte at a time, eight that
+            // connect and send nothing, then logins on new connections.
+            std::vector<int> slow, idle;
+            for (int i = 0; i < 8; ++i) {
+                slow.push_back(connectTo(port));
+                sendAll(slow.back(), "POST /api/v1/feedback HTTP/1.1\r\nHost: x\r\n");
+                idle.push_back(connectTo(port));
+            }
+            std::atomic<bool> stop = false;
+            std::thread trickle([&] {
+                while (!stop) {
+                    for (int fd : slow)
+                        sendAll(fd, "X");
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+            });
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            std::vector<double> waits;
+            for (int i = 0; i < 21; ++i) {
+                httplib::Client cli("127.0.0.1", port);
+                cli.set_read_timeout(30);
+                const auto t0 = Clock::now();
+                auto r = cli.Post("/api/v1/auth/device-login", login, "application/json");
+                waits.push_back(micros(Clock::now() - t0) / 1000.0);
+                if (!r || r->status != 200)
+                    ++failures;
+            }
+            stop = true;
+            trickle.join();
+            for (int fd : slow)
+                ::close(fd);
+            for (int fd : idle)
+                ::close(fd);
+            std::printf("device login with 8 slow and 8 idle clients connected: median %.2f ms, slowest %.2f ms\n",
+                        median(waits), *std::max_element(waits.begin(), waits.end()));
+        }
 
         auto res = keep.Post("/api/v1/auth/device-login", login, "application/json");
         const std::string token = res ? nlohmann::json::parse(res->body).value("token", "") : "";

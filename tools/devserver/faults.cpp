@@ -1,5 +1,7 @@
 #include "faults.h"
 
+#include "printable.h"
+
 #include <httplib.h>
 
 #include <algorithm>
@@ -138,10 +140,11 @@ void writeReply(httplib::Response &res, Reply r, Delivery how)
     if (r.file) {
         auto in = std::make_shared<std::ifstream>(*r.file, std::ios::binary);
         const std::uintmax_t size = r.fileSize;
-        auto readAt = [in](size_t offset, size_t len, std::string &buf) {
+        const std::uintmax_t base = r.fileOffset;
+        auto readAt = [in, base](size_t offset, size_t len, std::string &buf) {
             buf.resize(len);
             in->clear();
-            in->seekg(static_cast<std::streamoff>(offset));
+            in->seekg(static_cast<std::streamoff>(base + offset));
             in->read(buf.data(), static_cast<std::streamsize>(len));
             buf.resize(static_cast<size_t>(in->gcount()));
             return !buf.empty() || len == 0;
@@ -208,15 +211,17 @@ void writeReply(httplib::Response &res, Reply r, Delivery how)
 
 std::string describeFault(const FaultRule &f)
 {
-    std::string out = "#" + std::to_string(f.id) + " " + f.method + " " + f.path + ":";
+    // Rules come from the command line or straight from the data file; the
+    // listing escapes what a terminal would act on.
+    std::string out = "#" + std::to_string(f.id) + " " + printable(f.method) + " " + printable(f.path) + ":";
     if (f.status)
         out += " status " + std::to_string(*f.status);
     if (f.body)
-        out += " body " + nlohmann::json(*f.body).dump();
+        out += " body \"" + printable(*f.body) + "\"";
     if (f.dropMember)
-        out += " drop " + *f.dropMember;
+        out += " drop " + printable(*f.dropMember);
     if (f.setMember)
-        out += " set " + *f.setMember + "=" + f.setValue.value_or("");
+        out += " set " + printable(*f.setMember + "=" + f.setValue.value_or(""));
     if (f.delayMs > 0)
         out += " delay " + std::to_string(f.delayMs) + "ms";
     if (f.cut)

@@ -25,8 +25,9 @@ struct Reply {
     std::optional<nlohmann::json> json;       // a JSON answer...
     std::string raw;                          // ...or raw text...
     std::string contentType = "text/plain; charset=utf-8";
-    std::optional<std::filesystem::path> file;   // ...or a file streamed from disk
-    std::uintmax_t fileSize = 0;
+    std::optional<std::filesystem::path> file;   // ...or a file streamed from disk:
+    std::uintmax_t fileOffset = 0;               // the bytes from here...
+    std::uintmax_t fileSize = 0;                 // ...this many of them
     std::vector<std::pair<std::string, std::string>> headers;
 
     static Reply ok(nlohmann::json body, int status = 200);

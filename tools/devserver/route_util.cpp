@@ -1,6 +1,7 @@
 #include "route_util.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace quorvel::devserver {
 
@@ -12,8 +13,7 @@ std::optional<nlohmann::json> jsonBody(const httplib::Request &req, Reply &error
         error = Reply::error(400, "a JSON object body is required");
         return std::nullopt;
     }
-    const std::string type = req.get_header_value("Content-Type");
-    if (type.rfind("application/json", 0) != 0) {
+    if (!isJsonMediaType(req.get_header_value("Content-Type"))) {
         error = Reply::error(415, "the body must be application/json");
         return std::nullopt;
     }
@@ -23,6 +23,22 @@ std::optional<nlohmann::json> jsonBody(const httplib::Request &req, Reply &error
         return std::nullopt;
     }
     return body;
+}
+
+bool isJsonMediaType(std::string_view value)
+{
+    // The media type is what comes before any parameter ("; charset=utf-8"),
+    // without the white space around it, in any case.
+    std::string_view type = value.substr(0, value.find(';'));
+    auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+    while (!type.empty() && isSpace(type.front()))
+        type.remove_prefix(1);
+    while (!type.empty() && isSpace(type.back()))
+        type.remove_suffix(1);
+    constexpr std::string_view kJson = "application/json";
+    return std::equal(type.begin(), type.end(), kJson.begin(), kJson.end(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
 }
 
 size_t utf16Length(std::string_view s)

@@ -17,6 +17,10 @@ namespace quorvel::devserver {
 // `required`. On failure, `error` holds the answer (400 or 415).
 std::optional<nlohmann::json> jsonBody(const httplib::Request &req, Reply &error, bool required);
 
+// Whether a Content-Type value names JSON: exactly application/json, with
+// parameters or without.
+bool isJsonMediaType(std::string_view value);
+
 // Text length as the program counts it (UTF-16 code units) of valid UTF-8.
 size_t utf16Length(std::string_view utf8);
 

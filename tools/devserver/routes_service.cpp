@@ -1,11 +1,14 @@
 // Feedback intake and the update check.
 
+#include "file_hash.h"
+#include "printable.h"
 #include "route_util.h"
 #include "server.h"
 #include "time_util.h"
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 
 namespace quorvel::devserver {
 
@@ -24,6 +27,27 @@ bool isPlatform(std::string_view s)
     return true;
 }
 } // namespace
+
+std::optional<std::string> DevServer::packageSha256(const std::filesystem::path &file)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    const auto modified = std::filesystem::last_write_time(file, ec);
+    if (ec)
+        return std::nullopt;
+    {
+        std::lock_guard lock(hashMutex_);
+        const auto it = hashes_.find(file);
+        if (it != hashes_.end() && it->second.size == size && it->second.modified == modified)
+            return it->second.sha256;
+    }
+    auto sha256 = sha256OfFile(file);
+    if (sha256) {
+        std::lock_guard lock(hashMutex_);
+        hashes_[file] = {size, modified, *sha256};
+    }
+    return sha256;
+}
 
 void DevServer::addServiceRoutes()
 {
@@ -92,8 +116,23 @@ void DevServer::addServiceRoutes()
         const auto offered = offer ? parseVersion(offer->version) : std::nullopt;
         if (!offered || compareVersions(*offered, *running) <= 0)
             return Reply::ok({{"ok", true}, {"update", nullptr}});
+        // The program installs only a package whose hash matches; a package
+        // we serve is hashed as it is on disk now, so a replaced file
+        // cannot go out with the old hash.
+        std::optional<std::string> sha256;
+        if (const auto file = servedUpdatePackage(offer->url))
+            sha256 = packageSha256(*file);
+        else if (offer->url.rfind(kUpdatesPrefix, 0) != 0 && isSha256Hex(offer->sha256))
+            sha256 = offer->sha256;
+        if (!sha256) {
+            std::fprintf(stderr, "update offer %s withheld: its package cannot be hashed\n",
+                         printable(offer->version).c_str());
+            return Reply::ok({{"ok", true}, {"update", nullptr}});
+        }
         return Reply::ok({{"ok", true},
-                          {"update", {{"version", offer->version}, {"url", offer->url}, {"notes", offer->notes}}}});
+                          {"update",
+                           {{"version", offer->version}, {"url", offer->url}, {"notes", offer->notes},
+                            {"sha256", *sha256}}}});
     });
 }
 

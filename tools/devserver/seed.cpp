@@ -1,5 +1,6 @@
 #include "seed.h"
 
+#include "file_hash.h"
 #include "server.h"
 #include "time_util.h"
 
@@ -8,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <openssl/rand.h>
+
+#include <array>
 #include <cerrno>
+#include <stdexcept>
 #include <fstream>
 
 extern char **environ;
@@ -19,7 +24,10 @@ namespace fs = std::filesystem;
 
 namespace {
 constexpr std::int64_t kMinute = 60 * 1000;
-constexpr const char *kDemoHost = "demo-teacher";
+// The id the demo classes had before it was made random; a data folder
+// seeded back then gets the random one.
+constexpr const char *kOldDemoHost = "demo-teacher";
+constexpr const char *kSettingDemoHost = "demo.host_user";
 constexpr const char *kOfferVersion = "1.15.0";
 constexpr const char *kPackageName = "quorvel_1.15.0.apk";
 constexpr const char *kReplayName = "demo_replay.mp3";
@@ -66,6 +74,26 @@ int runProgram(std::vector<std::string> args)
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A device id is the only thing a device login shows, so the demo host's id
+// must not be guessable: 128 random bits, kept in the data file so seeding
+// again uses the same one.
+std::string demoHost(Store &store)
+{
+    if (auto known = store.setting(kSettingDemoHost))
+        return *known;
+    std::array<unsigned char, 16> raw{};
+    if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
+        throw std::runtime_error("no random source for the demo host id");
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string id = "host-";
+    for (unsigned char b : raw) {
+        id += kHex[b >> 4];
+        id += kHex[b & 15];
+    }
+    store.setSetting(kSettingDemoHost, id);
+    return id;
 }
 
 // A stand-in installation package: deterministic bytes, large enough that
@@ -131,6 +159,7 @@ std::string synthesizeMp3(const std::string &text, const fs::path &out)
 SeedReport seedDemo(Store &store, const SeedOptions &o)
 {
     SeedReport report;
+    report.hostUser = demoHost(store);
     const std::int64_t now = o.nowMs;
     const std::string at = isoUtc(now);
 
@@ -155,26 +184,36 @@ SeedReport seedDemo(Store &store, const SeedOptions &o)
             c.title = d.title;
             c.status = d.status;
             c.scheduledAt = isoUtc(now + d.offset, false);
-            c.hostUser = kDemoHost;
+            c.hostUser = report.hostUser;
             if (*d.recording)
                 c.recordingUrl = std::string(d.recording) + kReplayName;
             store.saveClass(c, at);
             ++report.classesAdded;
-        } else if (std::string(d.id) == "demo-next" && existing->status == "scheduled"
-                   && existing->scheduledAt < isoUtc(now, false)) {
-            existing->scheduledAt = isoUtc(now + d.offset, false);
-            store.saveClass(*existing, at);
+        } else {
+            bool changed = false;
+            if (existing->hostUser == kOldDemoHost) {
+                existing->hostUser = report.hostUser;
+                changed = true;
+            }
+            if (std::string(d.id) == "demo-next" && existing->status == "scheduled"
+                && existing->scheduledAt < isoUtc(now, false)) {
+                existing->scheduledAt = isoUtc(now + d.offset, false);
+                changed = true;
+            }
+            if (changed)
+                store.saveClass(*existing, at);
         }
     }
 
-    if (!store.updateOffer("android")) {
-        store.setUpdateOffer({"android", kOfferVersion, std::string(kUpdatesPrefix) + kPackageName,
-                              "· 直播課堂可以觀看回放\n· 朗讀的斷句更自然\n· 修正了幾處錯字"});
-        report.offerAdded = true;
-    }
     fs::create_directories(o.updatesDir);
     if (!fs::exists(o.updatesDir / kPackageName))
         writePackage(o.updatesDir / kPackageName);
+    if (!store.updateOffer("android")) {
+        store.setUpdateOffer({"android", kOfferVersion, std::string(kUpdatesPrefix) + kPackageName,
+                              "· 直播課堂可以觀看回放\n· 朗讀的斷句更自然\n· 修正了幾處錯字",
+                              sha256OfFile(o.updatesDir / kPackageName).value_or("")});
+        report.offerAdded = true;
+    }
 
     if (o.recordings) {
         fs::create_directories(o.recordingsDir);

@@ -21,6 +21,7 @@ struct SeedOptions {
 };
 
 struct SeedReport {
+    std::string hostUser;   // the demo classes' host: log in with this device id to host them
     int classesAdded = 0;
     bool offerAdded = false;
     std::vector<std::string> recordingsMade;

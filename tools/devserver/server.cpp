@@ -1,12 +1,17 @@
 #include "server.h"
 
+#include "connection.h"
+#include "printable.h"
 #include "route_util.h"
 #include "time_util.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
@@ -16,12 +21,78 @@ namespace quorvel::devserver {
 
 namespace fs = std::filesystem;
 
-// The library listens with a backlog of 5; a burst of connections (the
-// concurrent feedback figure) would then wait for SYN retries. Widening it
-// needs the listening socket, which only a subclass can see.
+// The library's own connection loop is replaced (see connection.h): every
+// request gets one deadline for its headers and body, idle connections make
+// way for waiting ones, and a connection whose body was refused unread is
+// drained before it is closed.
 class DevServer::Http : public httplib::Server {
 public:
+    explicit Http(const ServerOptions &o) : options_(o)
+    {
+        new_task_queue = [this] {
+            auto *pool = new WorkerPool(static_cast<size_t>(std::max(1, options_.workerThreads)));
+            pool_ = pool;
+            return pool;
+        };
+    }
+
+    // The library listens with a backlog of 5; a burst of connections (the
+    // concurrent feedback figure) would then wait for SYN retries. Widening
+    // it needs the listening socket, which only a subclass can see.
     void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+    std::string serveBytes(std::string_view raw)
+    {
+        MemoryConnection connection(raw);
+        ConnectionControl control;
+        CurrentConnectionScope scope(control);
+        for (size_t left = kMemoryRequests; left > 0 && !connection.exhausted(); --left) {
+            bool closed = false;
+            if (!process_request(connection, left == 1, closed, setupRequest) || closed || control.closeAfterReply)
+                break;
+        }
+        return connection.output();
+    }
+
+private:
+    static constexpr size_t kMemoryRequests = 16;
+
+    // The file routes answer byte ranges themselves (with 416 where the
+    // library would send the whole file); the library must not cut the
+    // answer a second time.
+    static void setupRequest(httplib::Request &req) { req.ranges.clear(); }
+
+    bool stopping() const { return svr_sock_ == INVALID_SOCKET; }
+
+    bool process_and_close_socket(socket_t sock) override
+    {
+        using std::chrono::milliseconds;
+        SocketConnection connection(sock, milliseconds(std::max<time_t>(1, write_timeout_sec_) * 1000),
+                                    [this] { return stopping(); });
+        ConnectionControl control;
+        CurrentConnectionScope scope(control);
+        WorkerPool *pool = pool_;
+        const auto othersWait = [pool] { return pool && pool->waiting() > 0; };
+        bool ok = false;
+        for (size_t left = keep_alive_max_count_; left > 0 && !stopping(); --left) {
+            if (!connection.waitForRequest(milliseconds(options_.idleTimeoutMs), milliseconds(options_.idleWhenBusyMs),
+                                           othersWait))
+                break;
+            connection.setReadDeadline(SteadyClock::now() + milliseconds(options_.requestDeadlineMs));
+            bool closed = false;
+            ok = process_request(connection, left == 1, closed, setupRequest);
+            if (!ok || closed || control.closeAfterReply)
+                break;
+        }
+        if (control.unreadInput && !stopping())
+            connection.drainBeforeClose();
+        ::shutdown(sock, SHUT_RDWR);
+        ::close(sock);
+        return ok;
+    }
+
+    const ServerOptions &options_;
+    std::atomic<WorkerPool *> pool_{nullptr};
 };
 
 fs::path databaseFile(const fs::path &dataDir)
@@ -67,22 +138,27 @@ ServerOptions resolveOptions(ServerOptions o)
 
 DevServer::DevServer(ServerOptions options) : options_(resolveOptions(std::move(options)))
 {
-    store_ = std::make_unique<Store>(databaseFile(options_.dataDir));
+    store_ = std::make_unique<Store>(databaseFile(options_.dataDir), options_.dbBusyTimeoutMs);
     signer_ = std::make_unique<TokenSigner>(loadOrCreateSecret(secretFile(options_.dataDir)));
-    http_ = std::make_unique<Http>();
+    http_ = std::make_unique<Http>(options_);
 
-    const int threads = options_.workerThreads;
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<size_t>(threads)); };
+    // A backstop: the routes read bodies themselves, with the same limit.
     http_->set_payload_max_length(options_.maxBodyBytes);
-    http_->set_read_timeout(10, 0);
     http_->set_write_timeout(10, 0);
     http_->set_keep_alive_max_count(100);
-    // An idle kept-alive connection holds a worker, and stop() waits for it.
-    http_->set_keep_alive_timeout(3);
     http_->set_tcp_nodelay(true);
+    http_->set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
+        return screen(req, res) ? httplib::Server::HandlerResponse::Handled
+                                : httplib::Server::HandlerResponse::Unhandled;
+    });
+    // A client that asks before sending its body is told "no" for the same
+    // reasons, instead of "continue".
+    http_->set_expect_100_continue_handler([this](const httplib::Request &req, httplib::Response &res) {
+        return screen(req, res) ? res.status : 100;
+    });
     http_->set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
-        // Answers of the library itself (unknown path, body too large) in
-        // the same JSON form as ours; our own answers already have a body.
+        // Answers of the library itself (a request it cannot parse) in the
+        // same JSON form as ours; our own answers already have a body.
         if (res.has_header("Content-Type"))
             return httplib::Server::HandlerResponse::Unhandled;
         const char *what = res.status == 404 ? "no such endpoint"
@@ -91,14 +167,18 @@ DevServer::DevServer(ServerOptions options) : options_(resolveOptions(std::move(
         res.set_content(nlohmann::json{{"ok", false}, {"error", what}}.dump(), "application/json; charset=utf-8");
         return httplib::Server::HandlerResponse::Handled;
     }));
-    if (options_.accessLog) {
+    http_->set_logger([this](const httplib::Request &req, const httplib::Response &res) {
+        // After an answer like these the rest of the connection's input
+        // cannot be trusted to start a request.
+        if (auto *connection = currentConnection();
+            connection && (res.status == 400 || res.status == 413 || res.status == 414 || res.status == 431))
+            connection->closeAfterReply = true;
         // Method, path and status only: never headers, queries or bodies,
-        // which carry tokens.
-        http_->set_logger([](const httplib::Request &req, const httplib::Response &res) {
-            std::fprintf(stderr, "%s %s %s %d\n", isoUtc(nowMs()).c_str(), req.method.c_str(),
-                         req.path.c_str(), res.status);
-        });
-    }
+        // which carry tokens. The path is percent-decoded outside input.
+        if (options_.accessLog)
+            std::fprintf(stderr, "%s %s %s %d\n", isoUtc(nowMs()).c_str(), printable(req.method).c_str(),
+                         printable(req.path).c_str(), res.status);
+    });
     addRoutes();
 }
 
@@ -168,6 +248,112 @@ void DevServer::addRoutes()
     addLiveRoutes();
     addServiceRoutes();
     addFileRoutes();
+    addFallbackRoutes();
+}
+
+std::string DevServer::serveBytes(std::string_view raw)
+{
+    return http_->serveBytes(raw);
+}
+
+namespace {
+// The answer, and the connection closed after it: what follows on the
+// connection is the rest of a body nobody read.
+void refuse(httplib::Response &res, Reply reply)
+{
+    reply.headers.emplace_back("Connection", "close");
+    writeReply(res, std::move(reply), {});
+    if (auto *connection = currentConnection()) {
+        connection->closeAfterReply = true;
+        connection->unreadInput = true;
+    }
+}
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// A Content-Length value: digits only, one header.
+std::optional<std::uint64_t> contentLength(const httplib::Request &req)
+{
+    const std::string text = req.get_header_value("Content-Length");
+    std::uint64_t n = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()
+        || req.get_header_value_count("Content-Length") != 1)
+        return std::nullopt;
+    return n;
+}
+} // namespace
+
+bool DevServer::screen(const httplib::Request &req, httplib::Response &res) const
+{
+    if (req.method != "GET" && req.method != "HEAD" && req.method != "POST") {
+        Reply r = Reply::error(405, "method not allowed");
+        r.headers.emplace_back("Allow", "GET, HEAD, POST");
+        refuse(res, std::move(r));
+        return true;
+    }
+    const bool chunked = req.has_header("Transfer-Encoding");
+    std::uint64_t length = 0;
+    if (chunked) {
+        // Only the plain chunked coding: any other would be read until the
+        // connection closes. Both framings at once is a smuggling attempt.
+        if (req.get_header_value_count("Transfer-Encoding") != 1
+            || !equalsIgnoringCase(req.get_header_value("Transfer-Encoding"), "chunked")) {
+            refuse(res, Reply::error(501, "only the chunked transfer coding is accepted"));
+            return true;
+        }
+        if (req.has_header("Content-Length")) {
+            refuse(res, Reply::error(400, "Content-Length and Transfer-Encoding together"));
+            return true;
+        }
+    } else if (req.has_header("Content-Length")) {
+        const auto n = contentLength(req);
+        if (!n) {
+            refuse(res, Reply::error(400, "Content-Length must be a number"));
+            return true;
+        }
+        length = *n;
+    }
+    if (length > options_.maxBodyBytes) {
+        refuse(res, Reply::error(413, "body too large"));
+        return true;
+    }
+    if (req.method != "POST" && (chunked || length > 0)) {
+        refuse(res, Reply::error(400, "this request takes no body"));
+        return true;
+    }
+    return false;
+}
+
+bool DevServer::readBody(const httplib::Request &req, const httplib::ContentReader &reader, std::string &body,
+                         httplib::Response &res) const
+{
+    // Without a framing the library would read until the connection closes.
+    if (!req.has_header("Transfer-Encoding") && contentLength(req).value_or(0) == 0)
+        return true;
+    bool tooLarge = false;
+    const bool complete = reader([&](const char *data, size_t n) {
+        if (n > options_.maxBodyBytes - body.size()) {
+            tooLarge = true;
+            return false;   // stops reading: nothing more is taken in
+        }
+        body.append(data, n);
+        return true;
+    });
+    if (tooLarge) {
+        refuse(res, Reply::error(413, "body too large"));
+        return false;
+    }
+    if (!complete) {
+        refuse(res, Reply::error(400, "the body could not be read"));
+        return false;
+    }
+    return true;
 }
 
 void DevServer::get(const std::string &pattern, Handler h)
@@ -177,7 +363,26 @@ void DevServer::get(const std::string &pattern, Handler h)
 
 void DevServer::post(const std::string &pattern, Handler h)
 {
-    http_->Post(pattern, [this, h](const httplib::Request &req, httplib::Response &res) { dispatch(req, res, h); });
+    // Every POST route reads its body through the limit; the library's own
+    // reading has none for chunked bodies.
+    http_->Post(pattern, [this, h](const httplib::Request &req, httplib::Response &res,
+                                   const httplib::ContentReader &reader) {
+        httplib::Request withBody = req;
+        if (readBody(req, reader, withBody.body, res))
+            dispatch(withBody, res, h);
+    });
+}
+
+void DevServer::addFallbackRoutes()
+{
+    // An unknown POST path: answered without reading its body (the library
+    // would read any amount of it first).
+    http_->Post(".*", [](const httplib::Request &req, httplib::Response &res, const httplib::ContentReader &) {
+        if (req.has_header("Transfer-Encoding") || contentLength(req).value_or(0) > 0)
+            refuse(res, Reply::error(404, "no such endpoint"));
+        else
+            writeReply(res, Reply::error(404, "no such endpoint"), {});
+    });
 }
 
 void DevServer::dispatch(const httplib::Request &req, httplib::Response &res, const Handler &h)
@@ -186,7 +391,7 @@ void DevServer::dispatch(const httplib::Request &req, httplib::Response &res, co
     try {
         fault = store_->takeFault(req.method, req.path);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "fault lookup failed: %s\n", e.what());
+        std::fprintf(stderr, "fault lookup failed: %s\n", printable(e.what()).c_str());
     }
     if (fault && fault->delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault->delayMs));
@@ -197,8 +402,13 @@ void DevServer::dispatch(const httplib::Request &req, httplib::Response &res, co
     } else {
         try {
             reply = h(req);
+        } catch (const DbBusy &) {
+            // Another process holds the data file's lock past our wait.
+            reply = Reply::error(503, "the service is busy, try again shortly");
+            reply.headers.emplace_back("Retry-After", "2");
         } catch (const std::exception &e) {
-            std::fprintf(stderr, "%s %s failed: %s\n", req.method.c_str(), req.path.c_str(), e.what());
+            std::fprintf(stderr, "%s %s failed: %s\n", printable(req.method).c_str(), printable(req.path).c_str(),
+                         printable(e.what()).c_str());
             reply = Reply::error(500, "internal error");
         }
     }

@@ -10,13 +10,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace httplib {
 struct Request;
+struct Response;
+class ContentReader;
 }
 
 namespace quorvel::devserver {
@@ -28,8 +33,17 @@ struct ServerOptions {
     std::string publicUrl;                  // default http://<bind>:<port>
     std::filesystem::path recordingsDir;    // default <data>/recordings
     std::filesystem::path updatesDir;       // default <data>/updates
-    size_t maxBodyBytes = 64 * 1024;
-    int workerThreads = 8;
+    size_t maxBodyBytes = 64 * 1024;          // every request body, however it is framed
+    // Enough workers that a handful of slow or idle clients leave plenty for
+    // everyone else; each connection holds one while it is open.
+    int workerThreads = 32;
+    int requestDeadlineMs = 10000;            // headers and body of one request, all told
+    int idleTimeoutMs = 3000;                 // a kept-alive connection between requests...
+    int idleWhenBusyMs = 100;                 // ...and when other connections wait for a worker
+    // How long a request waits for a database lock held elsewhere before it
+    // is answered 503. The program's device login gives up after 15 s; this
+    // leaves room for its retry.
+    int dbBusyTimeoutMs = 4000;
     bool accessLog = true;
 };
 
@@ -47,6 +61,10 @@ inline constexpr const char *kUpdatesPrefix = "/downloads/updates/";
 
 // Fills the defaults that depend on the data folder and creates the folders.
 ServerOptions resolveOptions(ServerOptions options);
+
+// The file the download routes serve for `name` from `folder`: a plain file
+// name, a regular file that really lies in the folder; none otherwise.
+std::optional<std::filesystem::path> servedFile(const std::filesystem::path &folder, std::string_view name);
 
 // The data folder's SQLite file and signing secret.
 std::filesystem::path databaseFile(const std::filesystem::path &dataDir);
@@ -74,6 +92,14 @@ public:
     // forged or expired.
     std::optional<std::string> authenticatedUser(const httplib::Request &req) const;
 
+    // The file an update offer's URL names when it is one of ours
+    // (/downloads/updates/<name> and the file is served); none otherwise.
+    std::optional<std::filesystem::path> servedUpdatePackage(std::string_view url) const;
+
+    // Handles the requests in `raw` as if they came on one connection and
+    // returns the bytes answered; no socket involved.
+    std::string serveBytes(std::string_view raw);
+
     using Handler = std::function<Reply(const httplib::Request &)>;
 
 private:
@@ -86,9 +112,19 @@ private:
     void addFileRoutes();
     void get(const std::string &pattern, Handler h);
     void post(const std::string &pattern, Handler h);
+    void addFallbackRoutes();
     void dispatch(const httplib::Request &req, httplib::Response &res, const Handler &h);
+    // Refuses what the routes must not read: other methods, bodies that are
+    // too large or framed in a way we do not take. True when it answered.
+    bool screen(const httplib::Request &req, httplib::Response &res) const;
+    // Reads the body with the size limit; false when it answered instead.
+    bool readBody(const httplib::Request &req, const httplib::ContentReader &reader, std::string &body,
+                  httplib::Response &res) const;
 
     std::int64_t settingInt(const char *key, std::int64_t fallback);
+    // The SHA-256 of a served package, hashed again only when the file
+    // changed (size or time).
+    std::optional<std::string> packageSha256(const std::filesystem::path &file);
     std::string roomUrl();
     std::string absoluteUrl(const std::string &url) const;
 
@@ -98,6 +134,14 @@ private:
     std::unique_ptr<Http> http_;
     std::thread thread_;
     int port_ = 0;
+
+    struct HashedFile {
+        std::uintmax_t size = 0;
+        std::filesystem::file_time_type modified;
+        std::string sha256;
+    };
+    std::mutex hashMutex_;
+    std::map<std::filesystem::path, HashedFile> hashes_;
 };
 
 } // namespace quorvel::devserver

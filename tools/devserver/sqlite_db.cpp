@@ -1,13 +1,27 @@
 #include "sqlite_db.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
 
 namespace quorvel::devserver {
 
 namespace {
+bool isBusy(int rc)
+{
+    return (rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED;
+}
+
 [[noreturn]] void fail(sqlite3 *db, const char *what)
 {
-    throw DbError(std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database"));
+    const std::string message = std::string(what) + ": " + (db ? sqlite3_errmsg(db) : "no database");
+    if (db && isBusy(sqlite3_extended_errcode(db)))
+        throw DbBusy(message);
+    throw DbError(message);
 }
 } // namespace
 
@@ -92,6 +106,12 @@ std::optional<std::int64_t> Statement::optionalInteger(int column) const
 
 Database::Database(const std::filesystem::path &file)
 {
+    // SQLite would create the file with the umask's permissions (and its
+    // journal files after it); it holds who logged in and what they wrote.
+    if (const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, S_IRUSR | S_IWUSR); fd >= 0) {
+        ::fchmod(fd, S_IRUSR | S_IWUSR);
+        ::close(fd);
+    }
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(file.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
         const std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
@@ -100,8 +120,9 @@ Database::Database(const std::filesystem::path &file)
         throw DbError("cannot open " + file.string() + ": " + msg);
     }
     // The admin command line writes while the server runs: wait for the lock
-    // instead of failing.
-    sqlite3_busy_timeout(db_, 5000);
+    // (until the deadline the caller set) instead of failing at once.
+    busyDeadline_ = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    sqlite3_busy_handler(db_, &Database::onBusy, this);
     exec("PRAGMA journal_mode=WAL");
     exec("PRAGMA synchronous=NORMAL");
     exec("PRAGMA foreign_keys=ON");
@@ -115,11 +136,26 @@ Database::~Database()
 void Database::exec(const char *sql)
 {
     char *err = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err); rc != SQLITE_OK) {
         const std::string msg = err ? err : "unknown error";
         sqlite3_free(err);
+        if (isBusy(rc))
+            throw DbBusy(msg);
         throw DbError(msg);
     }
+}
+
+int Database::onBusy(void *self, int attempts)
+{
+    using namespace std::chrono;
+    const auto deadline = static_cast<Database *>(self)->busyDeadline_;
+    const auto now = steady_clock::now();
+    if (now >= deadline)
+        return 0;
+    // Short naps first: most locks are held for a moment only.
+    const milliseconds nap(attempts < 4 ? 1 << attempts : 20);
+    std::this_thread::sleep_for(std::min<steady_clock::duration>(nap, deadline - now));
+    return 1;
 }
 
 std::int64_t Database::lastInsertId() const

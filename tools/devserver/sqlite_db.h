@@ -2,6 +2,7 @@
 // Thin RAII layer over SQLite. Statements are compiled from string literals
 // only; every outside value goes through a bound parameter.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -17,6 +18,12 @@ namespace quorvel::devserver {
 class DbError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// The file is locked by another connection past the wait we allow.
+class DbBusy : public DbError {
+public:
+    using DbError::DbError;
 };
 
 class Statement {
@@ -49,6 +56,7 @@ private:
 
 class Database {
 public:
+    // Creates the file readable by its owner only.
     explicit Database(const std::filesystem::path &file);
     ~Database();
     Database(const Database &) = delete;
@@ -60,8 +68,15 @@ public:
     std::int64_t lastInsertId() const;
     int changes() const;
 
+    // Waiting for a lock held by another connection ends at this time; the
+    // statement then throws DbBusy.
+    void setBusyDeadline(std::chrono::steady_clock::time_point deadline) { busyDeadline_ = deadline; }
+
 private:
+    static int onBusy(void *self, int attempts);
+
     sqlite3 *db_ = nullptr;
+    std::chrono::steady_clock::time_point busyDeadline_;
 };
 
 // Runs BEGIN IMMEDIATE … COMMIT; rolls back when left by an exception.

@@ -5,7 +5,7 @@
 namespace quorvel::devserver {
 
 namespace {
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 constexpr const char *kSchema = R"sql(
 CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);
@@ -45,6 +45,12 @@ CREATE TABLE faults(
   delay_ms INTEGER NOT NULL DEFAULT 0, cut INTEGER NOT NULL DEFAULT 0,
   no_length INTEGER NOT NULL DEFAULT 0, remaining INTEGER);
 PRAGMA user_version = 1;
+)sql";
+
+// Version 2: the update offer carries the package's SHA-256 (hex).
+constexpr const char *kToVersion2 = R"sql(
+ALTER TABLE update_offers ADD COLUMN sha256 TEXT NOT NULL DEFAULT '';
+PRAGMA user_version = 2;
 )sql";
 
 std::optional<int> optionalInt(const Statement &s, int col)
@@ -107,14 +113,27 @@ bool pathMatches(std::string_view pattern, std::string_view path)
     }
 }
 
-Store::Store(const std::filesystem::path &file) : db_(file)
+Store::Store(const std::filesystem::path &file, int busyTimeoutMs)
+    : busyTimeout_(std::max(1, busyTimeoutMs)), db_(file)
 {
     migrate();
 }
 
+std::unique_lock<std::timed_mutex> Store::acquire()
+{
+    // One budget for both waits: requests queued behind a call that waits
+    // for the file lock must not each wait the whole time again after it.
+    const auto deadline = std::chrono::steady_clock::now() + busyTimeout_;
+    std::unique_lock lock(mutex_, deadline);
+    if (!lock.owns_lock())
+        throw DbBusy("the data file is busy");
+    db_.setBusyDeadline(deadline);
+    return lock;
+}
+
 void Store::migrate()
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     Transaction tx(db_);
     auto q = db_.prepare("PRAGMA user_version");
     q.step();
@@ -123,12 +142,14 @@ void Store::migrate()
         throw DbError("the data file was written by a newer version of this service");
     if (version == 0)
         db_.exec(kSchema);
+    if (version < 2)
+        db_.exec(kToVersion2);
     tx.commit();
 }
 
 std::optional<std::string> Store::setting(std::string_view key)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("SELECT value FROM settings WHERE key = ?");
     s.bind(1, key);
     if (!s.step())
@@ -138,7 +159,7 @@ std::optional<std::string> Store::setting(std::string_view key)
 
 void Store::setSetting(std::string_view key, std::string_view value)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("INSERT INTO settings(key, value) VALUES (?, ?) "
                          "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
     s.bind(1, key).bind(2, value).run();
@@ -146,7 +167,7 @@ void Store::setSetting(std::string_view key, std::string_view value)
 
 void Store::recordLogin(std::string_view userId, std::string_view at)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("INSERT INTO users(user_id, first_login, last_login) VALUES (?1, ?2, ?2) "
                          "ON CONFLICT(user_id) DO UPDATE SET last_login = excluded.last_login, "
                          "logins = logins + 1");
@@ -155,7 +176,7 @@ void Store::recordLogin(std::string_view userId, std::string_view at)
 
 std::vector<UserRecord> Store::users()
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("SELECT user_id, first_login, last_login, logins FROM users "
                          "ORDER BY last_login DESC");
     std::vector<UserRecord> out;
@@ -166,7 +187,7 @@ std::vector<UserRecord> Store::users()
 
 std::optional<ClassRecord> Store::classById(std::string_view id)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare(
         "SELECT class_id, title, scheduled_at, status, host_user, recording_url, recording "
         "FROM classes WHERE class_id = ?");
@@ -180,7 +201,7 @@ std::vector<ClassRecord> Store::classes()
 {
     std::vector<ClassRecord> out;
     {
-        std::lock_guard lock(mutex_);
+        const auto lock = acquire();
         auto s = db_.prepare(kClassColumns);
         while (s.step())
             out.push_back(readClass(s));
@@ -202,7 +223,7 @@ std::vector<ClassRecord> Store::classes()
 
 void Store::saveClass(const ClassRecord &c, std::string_view at)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare(
         "INSERT INTO classes(class_id, title, scheduled_at, status, host_user, recording_url, "
         "recording, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
@@ -219,7 +240,7 @@ void Store::saveClass(const ClassRecord &c, std::string_view at)
 
 bool Store::removeClass(std::string_view id)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("DELETE FROM classes WHERE class_id = ?");
     s.bind(1, id).run();
     return db_.changes() > 0;
@@ -227,7 +248,7 @@ bool Store::removeClass(std::string_view id)
 
 void Store::setClassStatus(std::string_view id, std::string_view status, std::string_view at)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("UPDATE classes SET status = ?1, updated_at = ?2, "
                          "recording = CASE WHEN ?1 = 'live' THEN recording ELSE 0 END WHERE class_id = ?3");
     s.bind(1, status).bind(2, at).bind(3, id).run();
@@ -235,7 +256,7 @@ void Store::setClassStatus(std::string_view id, std::string_view status, std::st
 
 std::optional<bool> Store::startRecording(std::string_view id, std::string_view at)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("UPDATE classes SET recording = 1, updated_at = ? "
                          "WHERE class_id = ? AND status = 'live' AND recording = 0");
     s.bind(1, at).bind(2, id).run();
@@ -250,14 +271,14 @@ std::optional<bool> Store::startRecording(std::string_view id, std::string_view 
 
 void Store::stopRecording(std::string_view id, std::string_view at)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("UPDATE classes SET recording = 0, updated_at = ? WHERE class_id = ?");
     s.bind(1, at).bind(2, id).run();
 }
 
 std::optional<Participant> Store::participant(std::string_view classId, std::string_view identity)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("SELECT identity, role, can_speak, removed FROM participants "
                          "WHERE class_id = ? AND identity = ?");
     s.bind(1, classId).bind(2, identity);
@@ -269,7 +290,7 @@ std::optional<Participant> Store::participant(std::string_view classId, std::str
 void Store::join(std::string_view classId, std::string_view identity, std::string_view role,
                  std::string_view at)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("INSERT INTO participants(class_id, identity, role, joined_at) "
                          "VALUES (?1, ?2, ?3, ?4) ON CONFLICT(class_id, identity) DO UPDATE SET "
                          "role = excluded.role, joined_at = excluded.joined_at, left_at = NULL");
@@ -278,7 +299,7 @@ void Store::join(std::string_view classId, std::string_view identity, std::strin
 
 bool Store::setCanSpeak(std::string_view classId, std::string_view identity, bool allow)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("UPDATE participants SET can_speak = ? WHERE class_id = ? AND identity = ?");
     s.bind(1, std::int64_t(allow ? 1 : 0)).bind(2, classId).bind(3, identity).run();
     return db_.changes() > 0;
@@ -286,7 +307,7 @@ bool Store::setCanSpeak(std::string_view classId, std::string_view identity, boo
 
 bool Store::markRemoved(std::string_view classId, std::string_view identity)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("UPDATE participants SET removed = 1, can_speak = 0 "
                          "WHERE class_id = ? AND identity = ?");
     s.bind(1, classId).bind(2, identity).run();
@@ -295,7 +316,7 @@ bool Store::markRemoved(std::string_view classId, std::string_view identity)
 
 void Store::markLeft(std::string_view classId, std::string_view identity, std::string_view at)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("UPDATE participants SET left_at = ? WHERE class_id = ? AND identity = ?");
     s.bind(1, at).bind(2, classId).bind(3, identity).run();
 }
@@ -303,7 +324,7 @@ void Store::markLeft(std::string_view classId, std::string_view identity, std::s
 void Store::logEvent(std::string_view classId, std::string_view userId, std::string_view event,
                      std::string_view detail, std::string_view at)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("INSERT INTO class_events(class_id, user_id, event, detail, created_at) "
                          "VALUES (?, ?, ?, ?, ?)");
     s.bind(1, classId).bind(2, userId).bind(3, event).bind(4, detail).bind(5, at).run();
@@ -311,7 +332,7 @@ void Store::logEvent(std::string_view classId, std::string_view userId, std::str
 
 std::int64_t Store::addChat(const ChatRecord &m)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("INSERT INTO chat(class_id, user_id, sender_name, text, created_at) "
                          "VALUES (?, ?, ?, ?, ?)");
     s.bind(1, m.classId).bind(2, m.userId).bind(3, m.senderName).bind(4, m.text).bind(5, m.createdAt);
@@ -321,7 +342,7 @@ std::int64_t Store::addChat(const ChatRecord &m)
 
 std::vector<ChatRecord> Store::recentChat(std::string_view classId, int limit)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("SELECT id, class_id, user_id, sender_name, text, created_at FROM chat "
                          "WHERE class_id = ? ORDER BY id DESC LIMIT ?");
     s.bind(1, classId).bind(2, std::int64_t(limit));
@@ -334,7 +355,7 @@ std::vector<ChatRecord> Store::recentChat(std::string_view classId, int limit)
 
 std::int64_t Store::addFeedback(const FeedbackRecord &f)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("INSERT INTO feedback(user_id, kind, detail, stage_id, section_id, quote, "
                          "created_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
     s.bind(1, f.userId).bind(2, f.kind).bind(3, f.detail).bind(4, f.stageId).bind(5, f.sectionId);
@@ -344,7 +365,7 @@ std::int64_t Store::addFeedback(const FeedbackRecord &f)
 
 std::vector<FeedbackRecord> Store::feedback(int limit)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("SELECT id, user_id, kind, detail, stage_id, section_id, quote, created_at "
                          "FROM feedback ORDER BY id DESC LIMIT ?");
     s.bind(1, std::int64_t(limit));
@@ -357,7 +378,7 @@ std::vector<FeedbackRecord> Store::feedback(int limit)
 
 std::int64_t Store::feedbackCount()
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("SELECT COUNT(*) FROM feedback");
     s.step();
     return s.integer(0);
@@ -365,26 +386,26 @@ std::int64_t Store::feedbackCount()
 
 std::optional<UpdateOffer> Store::updateOffer(std::string_view platform)
 {
-    std::lock_guard lock(mutex_);
-    auto s = db_.prepare("SELECT platform, version, url, notes FROM update_offers WHERE platform = ?");
+    const auto lock = acquire();
+    auto s = db_.prepare("SELECT platform, version, url, notes, sha256 FROM update_offers WHERE platform = ?");
     s.bind(1, platform);
     if (!s.step())
         return std::nullopt;
-    return UpdateOffer{s.text(0), s.text(1), s.text(2), s.text(3)};
+    return UpdateOffer{s.text(0), s.text(1), s.text(2), s.text(3), s.text(4)};
 }
 
 void Store::setUpdateOffer(const UpdateOffer &o)
 {
-    std::lock_guard lock(mutex_);
-    auto s = db_.prepare("INSERT INTO update_offers(platform, version, url, notes) VALUES (?, ?, ?, ?) "
+    const auto lock = acquire();
+    auto s = db_.prepare("INSERT INTO update_offers(platform, version, url, notes, sha256) VALUES (?, ?, ?, ?, ?) "
                          "ON CONFLICT(platform) DO UPDATE SET version = excluded.version, "
-                         "url = excluded.url, notes = excluded.notes");
-    s.bind(1, o.platform).bind(2, o.version).bind(3, o.url).bind(4, o.notes).run();
+                         "url = excluded.url, notes = excluded.notes, sha256 = excluded.sha256");
+    s.bind(1, o.platform).bind(2, o.version).bind(3, o.url).bind(4, o.notes).bind(5, o.sha256).run();
 }
 
 bool Store::clearUpdateOffer(std::string_view platform)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("DELETE FROM update_offers WHERE platform = ?");
     s.bind(1, platform).run();
     return db_.changes() > 0;
@@ -392,7 +413,7 @@ bool Store::clearUpdateOffer(std::string_view platform)
 
 std::int64_t Store::addFault(const FaultRule &f)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("INSERT INTO faults(method, path, status, body, drop_member, set_member, "
                          "set_value, delay_ms, cut, no_length, remaining) "
                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -407,7 +428,7 @@ std::int64_t Store::addFault(const FaultRule &f)
 
 std::vector<FaultRule> Store::faults()
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare(kFaultColumns);
     std::vector<FaultRule> out;
     while (s.step())
@@ -417,14 +438,14 @@ std::vector<FaultRule> Store::faults()
 
 int Store::clearFaults()
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     db_.exec("DELETE FROM faults");
     return db_.changes();
 }
 
 bool Store::removeFault(std::int64_t id)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     auto s = db_.prepare("DELETE FROM faults WHERE id = ?");
     s.bind(1, id).run();
     return db_.changes() > 0;
@@ -432,7 +453,7 @@ bool Store::removeFault(std::int64_t id)
 
 std::optional<FaultRule> Store::takeFault(std::string_view method, std::string_view path)
 {
-    std::lock_guard lock(mutex_);
+    const auto lock = acquire();
     std::optional<FaultRule> hit;
     {
         auto s = db_.prepare(kFaultColumns);

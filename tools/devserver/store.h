@@ -5,6 +5,7 @@
 
 #include "sqlite_db.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -57,6 +58,7 @@ struct UpdateOffer {
     std::string version;
     std::string url;
     std::string notes;
+    std::string sha256;   // hex SHA-256 of the package as set; the service re-hashes a package it serves
 };
 
 struct Participant {
@@ -85,7 +87,10 @@ struct FaultRule {
 
 class Store {
 public:
-    explicit Store(const std::filesystem::path &file);
+    // `busyTimeoutMs`: how long one call may wait, all told, for the data
+    // file's lock (another process) and for this object (other threads);
+    // past it the call throws DbBusy.
+    explicit Store(const std::filesystem::path &file, int busyTimeoutMs = 4000);
 
     std::optional<std::string> setting(std::string_view key);
     void setSetting(std::string_view key, std::string_view value);
@@ -137,9 +142,12 @@ public:
     std::optional<FaultRule> takeFault(std::string_view method, std::string_view path);
 
 private:
+    // Takes this object for one call, with the call's wait counted from now.
+    std::unique_lock<std::timed_mutex> acquire();
     void migrate();
 
-    std::mutex mutex_;
+    std::timed_mutex mutex_;
+    std::chrono::milliseconds busyTimeout_;
     Database db_;
 };
 
