@@ -67,8 +67,11 @@ TEST(QuotientBankTest, WritingRules)
 {
     int endsWill = 0, endsCan = 0, endsBare = 0, other = 0;
     QSet<QString> stems;
-    // Regional variants the course does not use, and 著 outside its zhù reading.
-    const QRegularExpression avoided(QStringLiteral("螢幕|網路|國中|國小|幼稚園|聯絡簿|段考|著"));
+    // Words the course never uses (its style sheet's list), and 著 outside its zhù words.
+    const QRegularExpression avoided(QStringLiteral(
+        "螢幕|網路|影片|軟體|零用錢|訊息|聯絡簿|聯絡本|段考|會考|國中|國小|幼稚園|安親班|才藝班|把拔|馬麻|阿公|阿嬤"));
+    const QRegularExpression zhuWords(QStringLiteral("著名|著作|名著|原著|巨著|編著|論著|著述|著稱|顯著|土著"));
+    const QRegularExpression asciiInText(QStringLiteral("[,.?!;:]"));
     for (const QuotientQuestion &q : QuotientQuestions::allQuestions()) {
         SCOPED_TRACE(q.id);
         const QString &s = q.stem;
@@ -100,8 +103,11 @@ TEST(QuotientBankTest, WritingRules)
         }
         EXPECT_LE(longest - shortest, 2) << q.options.join(u'/').toStdString();
 
-        const QString all = s + q.options.join(QString()) + q.quorvelGuidance;
+        QString all = s + q.options.join(QString()) + q.quorvelGuidance;
         EXPECT_FALSE(all.contains(avoided)) << all.toStdString();
+        EXPECT_FALSE(all.contains(asciiInText)) << "full-width punctuation: " << all.toStdString();
+        all.remove(zhuWords);
+        EXPECT_FALSE(all.contains(QStringLiteral("著"))) << "着 for the particle: " << all.toStdString();
     }
     EXPECT_EQ(endsWill, 65);
     EXPECT_EQ(endsCan, 10);
