@@ -1,6 +1,8 @@
 #pragma once
-// Diagnostics of the assessment (debug output only, never shown).
+// The diagnostic categories of this subsystem (QT_LOGGING_RULES selects them).
 
 #include <QLoggingCategory>
 
+namespace quorvel {
 Q_DECLARE_LOGGING_CATEGORY(lcQuotient)
+} // namespace quorvel

@@ -5,8 +5,6 @@
 
 #include <chrono>
 
-Q_LOGGING_CATEGORY(lcQuotient, "quorvel.assessment", QtInfoMsg)
-
 namespace quorvel {
 
 using Json = nlohmann::ordered_json;
