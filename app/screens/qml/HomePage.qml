@@ -116,8 +116,9 @@ PageScaffold {
                 model: home.weekly
             }
 
-            // The questionnaire entry card and the scene bank entry come here,
-            // in that order, with their screens.
+            QuotientEntryCard { Layout.fillWidth: true }
+
+            // The scene bank entry comes here with its screen.
 
             Repeater {
                 model: home.seasons
