@@ -424,16 +424,20 @@ protected:
         if (!item)
             return nullptr;
         item->setParentItem(window.contentItem());
-        item->setSize(QSizeF(800, 1400));
+        item->setSize(QSizeF(window.width(), window.height()));
         item->forceActiveFocus();
+        QTest::qWait(200);  // layouts settle before anything is clicked
         return std::unique_ptr<QQuickItem>(item);
     }
     bool shows(const QString &text) { return findText(window.contentItem(), text) != nullptr; }
+    std::string seen() { return visibleTexts(window.contentItem()).join(u'|').toStdString(); }
     void key(Qt::Key k) { QTest::keyClick(&window, k); }
     void clickText(const QString &text)
     {
         QQuickItem *item = findText(window.contentItem(), text);
         ASSERT_TRUE(item) << text.toStdString();
+        const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        ASSERT_LT(at.y(), window.height()) << text.toStdString() << " is below the window";
         click(window, item);
     }
 
@@ -444,6 +448,7 @@ protected:
 
 TEST_F(QuotientPageTest, AnswersAWholeAgeGroupAndSeesTheResult)
 {
+    window.resize(800, 3600);  // the whole result view, buttons included
     auto page = loadPage();
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("答題進度")); }));
@@ -456,7 +461,7 @@ TEST_F(QuotientPageTest, AnswersAWholeAgeGroupAndSeesTheResult)
 
     // 小學高 by click, then every question from the keyboard.
     clickText(QStringLiteral("🧒 小學高"));
-    ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("1/20")); }));
+    ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("1/20")); })) << seen();
     EXPECT_TRUE(shows(QStringLiteral("第7題")));
     const Qt::Key picks[] = {Qt::Key_3, Qt::Key_2, Qt::Key_Down, Qt::Key_1};
     for (int i = 0; i < 20; ++i) {
@@ -530,11 +535,12 @@ TEST_F(QuotientPageTest, ResumesAfterSaving)
             key(Qt::Key_Return);
         }
         clickText(QStringLiteral("💾 保存進度"));
-        EXPECT_EQ(TransientMessages::instance().text(), QStringLiteral("進度已保存"));
+        EXPECT_EQ(page->findChild<QuotientAssessmentViewModel *>()->lastMessage(), QStringLiteral("進度已保存"));
     }
     auto page = loadPage();
     ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("4/30")); }));
-    EXPECT_TRUE(shows(QStringLiteral("第4題")));
+    // The fourth question of 幼兒 is the first of 智商.
+    EXPECT_TRUE(shows(QStringLiteral("第11題"))) << seen();
     clickText(QStringLiteral("上一題"));
     EXPECT_TRUE(waitFor([&] { return shows(QStringLiteral("澄禾這樣說：")); }));
     EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();

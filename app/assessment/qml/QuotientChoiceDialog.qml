@@ -17,8 +17,10 @@ Dialog {
     property alias fieldText: field.text
 
     modal: true
-    anchors.centerIn: Overlay.overlay
+    // Centred on the page, a little above the middle.
     width: Math.min(parent ? parent.width - 48 : 360, 400)
+    x: parent ? (parent.width - width) / 2 : 0
+    y: parent ? Math.max(24, (parent.height - implicitHeight) / 3) : 0
     padding: 20
     onAboutToShow: {
         confirmed = false
