@@ -457,10 +457,10 @@ TEST_F(QuotientPageTest, AnswersAWholeAgeGroupAndSeesTheResult)
     EXPECT_TRUE(shows(QStringLiteral("下一題")));
     EXPECT_FALSE(shows(QStringLiteral("上一題")));
     EXPECT_FALSE(shows(QStringLiteral("提交測評")));
-    EXPECT_FALSE(shows(QStringLiteral("💾 保存進度")));
+    EXPECT_FALSE(shows(QStringLiteral("保存進度")));
 
     // 小學高 by click, then every question from the keyboard.
-    clickText(QStringLiteral("🧒 小學高"));
+    clickText(QStringLiteral("小學高"));
     ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("1/20")); })) << seen();
     EXPECT_TRUE(shows(QStringLiteral("第7題")));
     const Qt::Key picks[] = {Qt::Key_3, Qt::Key_2, Qt::Key_Down, Qt::Key_1};
@@ -468,7 +468,7 @@ TEST_F(QuotientPageTest, AnswersAWholeAgeGroupAndSeesTheResult)
         key(picks[i % 4]);
         if (i == 0) {
             EXPECT_TRUE(shows(QStringLiteral("澄禾這樣說：")));
-            EXPECT_TRUE(shows(QStringLiteral("💾 保存進度")));
+            EXPECT_TRUE(shows(QStringLiteral("保存進度")));
         }
         key(Qt::Key_Return);
     }
@@ -489,7 +489,7 @@ TEST_F(QuotientPageTest, AnswersAWholeAgeGroupAndSeesTheResult)
     EXPECT_TRUE(shows(QStringLiteral("測評信息")));
     EXPECT_TRUE(shows(QStringLiteral("孩子姓名：小安")));
     EXPECT_TRUE(shows(QStringLiteral("年齡段：小學高")));
-    EXPECT_TRUE(shows(QStringLiteral("✨ 個性化解讀")));
+    EXPECT_TRUE(shows(QStringLiteral("個性化解讀")));
     EXPECT_TRUE(shows(QStringLiteral("重新測評")));
     EXPECT_TRUE(shows(QStringLiteral("導出結果")));
     EXPECT_TRUE(shows(QStringLiteral("德商")));
@@ -534,7 +534,7 @@ TEST_F(QuotientPageTest, ResumesAfterSaving)
             key(Qt::Key_3);
             key(Qt::Key_Return);
         }
-        clickText(QStringLiteral("💾 保存進度"));
+        clickText(QStringLiteral("保存進度"));
         EXPECT_EQ(page->findChild<QuotientAssessmentViewModel *>()->lastMessage(), QStringLiteral("進度已保存"));
     }
     auto page = loadPage();

@@ -124,10 +124,12 @@ QvCard {
             id: hint
             anchors { left: parent.left; right: parent.right; verticalCenter: parent.verticalCenter; margins: 12 }
             spacing: 10
-            Text {
+            Rectangle {
                 Layout.alignment: Qt.AlignTop
-                text: "💡"
-                font.pixelSize: 18
+                width: 6
+                height: 36
+                radius: 3
+                color: Theme.color.tertiary
             }
             ColumnLayout {
                 Layout.fillWidth: true

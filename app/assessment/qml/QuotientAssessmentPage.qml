@@ -29,17 +29,22 @@ PageScaffold {
         event.accepted = true
     }
 
+    // The kit's button settles at its minimum width when it starts hidden;
+    // the title actions take their label's width instead.
+    TextMetrics { id: actionLabel; font.pixelSize: Theme.type.body; font.weight: Font.DemiBold; text: "保存進度" }
     actions: [
         QvButton {
+            implicitWidth: actionLabel.advanceWidth + 32
             visible: !vm.loading && !vm.showingResult && vm.saveShown
             kind: "text"
-            text: "💾 保存進度"
+            text: "保存進度"
             onClicked: vm.saveProgress()
         },
         QvButton {
+            implicitWidth: actionLabel.advanceWidth + 32
             visible: !vm.loading && !vm.showingResult
             kind: "text"
-            text: "↻ 重新開始"
+            text: "重新開始"
             onClicked: restartDialog.open()
         }
     ]
@@ -120,7 +125,7 @@ PageScaffold {
                         delegate: QvChip {
                             required property int index
                             required property string modelData
-                            text: "🧒 " + modelData
+                            text: modelData
                             selected: index === vm.ageGroupIndex
                             onClicked: { vm.chooseAgeGroup(index); page.forceActiveFocus() }
                         }
@@ -134,8 +139,8 @@ PageScaffold {
                 Flow {
                     Layout.fillWidth: true
                     spacing: 8
-                    QvChip { text: "👪 家長觀察版"; selected: vm.parentVersion; onClicked: { vm.chooseVersion(true); page.forceActiveFocus() } }
-                    QvChip { text: "🙋 孩子自陳版"; selected: !vm.parentVersion; onClicked: { vm.chooseVersion(false); page.forceActiveFocus() } }
+                    QvChip { text: "家長觀察版"; selected: vm.parentVersion; onClicked: { vm.chooseVersion(true); page.forceActiveFocus() } }
+                    QvChip { text: "孩子自陳版"; selected: !vm.parentVersion; onClicked: { vm.chooseVersion(false); page.forceActiveFocus() } }
                 }
                 Text {
                     Layout.fillWidth: true

@@ -18,10 +18,12 @@ QvCard {
             height: 44
             radius: 12
             color: Qt.alpha(Theme.color.primary, 0.12)
-            Text {
+            QvIcon {
                 anchors.centerIn: parent
-                text: "📊"
-                font.pixelSize: 22
+                width: 24
+                height: 24
+                name: "trophy"
+                color: Theme.color.primary
             }
         }
         ColumnLayout {

@@ -92,7 +92,7 @@ QvCard {
             anchors { left: parent.left; right: parent.right; top: parent.top; margins: 14 }
             spacing: 8
             Text {
-                text: "✨ 個性化解讀"
+                text: "個性化解讀"
                 color: Theme.color.primary
                 font.pixelSize: Theme.type.body
                 font.weight: Font.Bold
