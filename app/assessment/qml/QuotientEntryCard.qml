@@ -49,5 +49,4 @@ QvCard {
             font.pixelSize: 26
         }
     }
-    FocusRing { shown: card.activeFocus; ringRadius: card.radius }
 }

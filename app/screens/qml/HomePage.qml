@@ -116,9 +116,8 @@ PageScaffold {
                 model: home.weekly
             }
 
-            QuotientEntryCard { Layout.fillWidth: true }
-
-            // The scene bank entry comes here with its screen.
+            // The questionnaire entry card and the scene bank entry come here,
+            // in that order, with their screens.
 
             Repeater {
                 model: home.seasons
