@@ -1,5 +1,6 @@
 #include "shell/pages.h"
 
+#include "assessment/quotient_routes.h"
 #include "screens/routes.h"
 
 namespace quorvel {
@@ -7,6 +8,7 @@ namespace quorvel {
 void registerAllPages()
 {
     registerCourseRoutes();
+    registerAssessmentRoutes();
 }
 
 } // namespace quorvel

@@ -1,5 +1,6 @@
 // Every registered page loads with fixture arguments and no QML warning, in
 // both themes. A new screen is covered by adding its row to the table.
+#include "assessment/quotient_routes.h"
 #include "content/content.h"
 #include "fakes/fake_session.h"
 #include "platform/platform.h"
@@ -41,6 +42,7 @@ std::vector<PageRow> pageTable()
     return {
         row(SeasonRoute{"s1"}, "第一季 · 0/6 課"),
         row(LessonRoute{"s1", 3, "第3周", "暫停"}, "暫停"),
+        row(QuotientAssessmentRoute{}, "答題進度"),
     };
 }
 
