@@ -204,9 +204,10 @@ QCoro::Task<RoomListResult> LiveClient::fetchRooms() const
         out.kind = RoomListResult::Rooms;
         out.rooms = std::move(*it);
     }
-    if (out.kind != RoomListResult::Rooms)
-        qCInfo(lcLive) << "room list" << (out.kind == RoomListResult::Refused ? "refused" : "failed:") << res.status
-                       << out.error;
+    if (out.kind == RoomListResult::Refused)
+        qCInfo(lcLive) << "room list refused:" << res.status;
+    else if (out.kind == RoomListResult::Failed)
+        qCInfo(lcLive) << "room list failed:" << res.status << out.error;
     co_return out;
 }
 

@@ -39,9 +39,16 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text, const QTimeZone &
         return asUtc.addSecs(-sign * (offHours * 3600 + offMinutes * 60));
     }
     const QDateTime local(date, time, localZone);
-    if (!local.isValid())
+    if (local.isValid())
+        return local;
+    // A wall-clock time skipped by a daylight-saving change: read it with the
+    // offset in force before the change, which moves it forward by the gap
+    // (02:30 on a spring-forward night is 03:30) instead of losing it.
+    const QDateTime asUtc(date, time, QTimeZone::utc());
+    const QDateTime shifted = asUtc.addSecs(-localZone.offsetFromUtc(asUtc.addDays(-1)));
+    if (!shifted.isValid())
         return std::nullopt;
-    return local;
+    return shifted.toTimeZone(localZone);
 }
 
 QString formatLocalTime(const QString &text, const QTimeZone &localZone)
