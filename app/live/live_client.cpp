@@ -23,7 +23,7 @@ QByteArray bearer(const std::optional<QString> &token)
 
 // Live-class headers: the bearer form even without a token, and the JSON
 // content type where the request says so.
-QList<QPair<QByteArray, QByteArray>> authHeaders(const LiveAccess &access, bool json)
+QList<QPair<QByteArray, QByteArray>> _authHeaders(const LiveAccess &access, bool json)
 {
     QList<QPair<QByteArray, QByteArray>> h{{"Authorization", bearer(access.token)}};
     if (json)
@@ -186,7 +186,7 @@ QCoro::Task<RoomListResult> LiveClient::fetchRooms() const
     HttpRequest req;
     req.method = "GET";
     req.url = urlOf(access, kApi + QStringLiteral("rooms"));
-    req.headers = authHeaders(access, false);
+    req.headers = _authHeaders(access, false);
     req.timeout = m_deps.timeouts.rooms;
 
     const HttpResponse res = co_await http->send(std::move(req));
@@ -224,7 +224,7 @@ QCoro::Task<RoomTokenResult> LiveClient::fetchRoomToken(QString classId, bool ho
     HttpRequest req;
     req.method = "POST";
     req.url = urlOf(access, kApi + *room + (host ? QStringLiteral("/host-token") : QStringLiteral("/token")));
-    req.headers = authHeaders(access, false);
+    req.headers = _authHeaders(access, false);
     req.timeout = m_deps.timeouts.token;
 
     const HttpResponse res = co_await http->send(std::move(req));
@@ -265,14 +265,14 @@ QCoro::Task<RoomTokenResult> LiveClient::fetchRoomToken(QString classId, bool ho
     co_return out;
 }
 
-QCoro::Task<ControlResult> LiveClient::post(QString path, std::optional<Json> body) const
+QCoro::Task<ControlResult> LiveClient::_post(QString path, std::optional<Json> body) const
 {
     const auto http = m_deps.http;
     const LiveAccess access = m_deps.access();
     HttpRequest req;
     req.method = "POST";
     req.url = urlOf(access, kApi + path);
-    req.headers = authHeaders(access, true);
+    req.headers = _authHeaders(access, true);
     if (body)
         req.body = jsonBytes(*body);
     req.timeout = m_deps.timeouts.control;
@@ -299,7 +299,7 @@ QCoro::Task<ControlResult> LiveClient::command(QString classId, QString suffix, 
     const auto room = roomPathOf(classId);
     if (!room)
         co_return ControlResult{std::nullopt, QStringLiteral("操作失敗：") + kBadId};
-    co_return co_await post(*room + suffix, std::move(body));
+    co_return co_await _post(*room + suffix, std::move(body));
 }
 
 namespace {
@@ -360,7 +360,7 @@ QCoro::Task<bool> LiveClient::sendChat(LiveAccess copied, QString classId, QStri
     HttpRequest req;
     req.method = "POST";
     req.url = urlOf(copied, kApi + *room + QStringLiteral("/chat"));
-    req.headers = authHeaders(copied, true);
+    req.headers = _authHeaders(copied, true);
     Json body = Json::object();
     body["text"] = text.toStdString();
     req.body = jsonBytes(body);
@@ -381,7 +381,7 @@ QCoro::Task<std::optional<QList<LiveChatMessage>>> LiveClient::fetchChatHistory(
     HttpRequest req;
     req.method = "GET";
     req.url = urlOf(copied, kApi + *room + QStringLiteral("/chat?limit=50"));
-    req.headers = authHeaders(copied, false);
+    req.headers = _authHeaders(copied, false);
     req.timeout = m_deps.timeouts.chatHistory;
 
     const HttpResponse res = co_await http->send(std::move(req));
@@ -434,7 +434,7 @@ QCoro::Task<bool> LiveClient::reportLeave(LiveAccess copied, QString classId, st
     HttpRequest req;
     req.method = "POST";
     req.url = urlOf(copied, kApi + *room + QStringLiteral("/leave"));
-    req.headers = authHeaders(copied, true);
+    req.headers = _authHeaders(copied, true);
     Json body = Json::object();
     body["identity"] = identity ? Json(identity->toStdString()) : Json(nullptr);
     req.body = jsonBytes(body);

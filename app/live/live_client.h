@@ -103,7 +103,7 @@ public:
 
     // A class-control command: `path` follows "/api/v1/live/", for example
     // "room/<id>/start"; `body` is sent as JSON when given.
-    QCoro::Task<ControlResult> post(QString path, std::optional<Json> body = std::nullopt) const;
+    QCoro::Task<ControlResult> _post(QString path, std::optional<Json> body = std::nullopt) const;
     QCoro::Task<ControlResult> startClass(QString classId) const;
     QCoro::Task<ControlResult> endClass(QString classId) const;
     QCoro::Task<ControlResult> startRecording(QString classId) const;

@@ -45,9 +45,9 @@ bool isWebAddress(const QUrl &url)
 
 LiveRoomList::LiveRoomList(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
 
-void LiveRoomList::initReminded()
+void LiveRoomList::_initReminded()
 {
-    m_reminded = readReminded(m_deps.prefs ? m_deps.prefs() : nullptr);
+    m_reminded = _readReminded(m_deps.prefs ? m_deps.prefs() : nullptr);
     Q_EMIT changed();
 }
 
@@ -67,7 +67,7 @@ void LiveRoomList::setRooms(Json rooms)
     Q_EMIT changed();
 }
 
-QCoro::Task<void> LiveRoomList::load()
+QCoro::Task<void> LiveRoomList::_load()
 {
     // Everything needed after the wait is copied: the screen may close meanwhile.
     QPointer<LiveRoomList> self(this);
@@ -119,21 +119,21 @@ QCoro::Task<void> LiveRoomList::load()
 
 void LiveRoomList::refresh()
 {
-    load();
+    _load();
 }
 
-void LiveRoomList::remind(const QString &classId)
+void LiveRoomList::_remind(const QString &classId)
 {
     if (classId.isEmpty())
         return;
-    setReminded(m_deps.prefs ? m_deps.prefs() : nullptr, classId);
+    _setReminded(m_deps.prefs ? m_deps.prefs() : nullptr, classId);
     if (!m_reminded.contains(classId))
         m_reminded.append(classId);
     Q_EMIT changed();
     Q_EMIT message(QStringLiteral("已設置開播提醒，開播後請回到本頁加入"), kMessageMs);
 }
 
-void LiveRoomList::openReplay(const QString &url)
+void LiveRoomList::_openReplay(const QString &url)
 {
     if (url.isEmpty())
         return;
@@ -157,7 +157,7 @@ void LiveRoomList::activate(int row)
         return;
     const LiveRoomRow &r = all[row];
     if (r.hasReplay) {
-        openReplay(r.replayUrl);
+        _openReplay(r.replayUrl);
         return;
     }
     if (r.classId.isEmpty())
@@ -178,7 +178,7 @@ QList<LiveRoomRow> LiveRoomList::rows() const
     return out;
 }
 
-QString LiveRoomList::statusLabel(const QString &status)
+QString LiveRoomList::_statusLabel(const QString &status)
 {
     if (status == QLatin1String("live"))
         return QStringLiteral("🔴 進行中");
@@ -187,12 +187,12 @@ QString LiveRoomList::statusLabel(const QString &status)
     return QStringLiteral("⏰ 即將開始");
 }
 
-QString LiveRoomList::subtitle(const Json &room, const QTimeZone &zone)
+QString LiveRoomList::_subtitle(const Json &room, const QTimeZone &zone)
 {
     const auto at = stringMember(room, "scheduled_at");
     if (!at || at->isEmpty())
         return QStringLiteral("時間待定");
-    return formatLocalTime(*at, zone);
+    return _formatLocalTime(*at, zone);
 }
 
 bool LiveRoomList::isWaiting(const Json &room, const QDateTime &now, const QTimeZone &zone)
@@ -230,7 +230,7 @@ LiveRoomRow LiveRoomList::rowFor(const Json &room, const QStringList &reminded, 
     if (r.hasReplay)
         r.replayUrl = *stringMember(room, "recording_url");
 
-    r.subtitle = subtitle(room, zone);
+    r.subtitle = _subtitle(room, zone);
     if (r.waiting)
         r.subtitle += QStringLiteral(" · 等待開課");
     if (r.hasReplay)
@@ -244,14 +244,14 @@ LiveRoomRow LiveRoomList::rowFor(const Json &room, const QStringList &reminded, 
         r.actionLabel = r.reminded ? QStringLiteral("已提醒") : QStringLiteral("開播提醒");
     } else {
         r.trailing = LiveRoomRow::StatusText;
-        r.statusLabel = statusLabel(r.status);
+        r.statusLabel = _statusLabel(r.status);
         if (r.host)
             r.hostNote = QStringLiteral("我主講");
     }
     return r;
 }
 
-QStringList LiveRoomList::readReminded(PreferenceStore *prefs)
+QStringList LiveRoomList::_readReminded(PreferenceStore *prefs)
 {
     QStringList out;
     if (!prefs)
@@ -275,11 +275,11 @@ QStringList LiveRoomList::readReminded(PreferenceStore *prefs)
     return out;
 }
 
-void LiveRoomList::setReminded(PreferenceStore *prefs, const QString &classId)
+void LiveRoomList::_setReminded(PreferenceStore *prefs, const QString &classId)
 {
     if (!prefs)
         return;
-    QStringList ids = readReminded(prefs);
+    QStringList ids = _readReminded(prefs);
     if (!ids.contains(classId))
         ids.append(classId);
     Json array = Json::array();

@@ -70,14 +70,14 @@ public:
     explicit LiveRoomList(Deps deps, QObject *parent = nullptr);
 
     // The screen's start: reminder marks, then (once the first frame is
-    // drawn, which the caller waits for) `load`.
-    void initReminded();
+    // drawn, which the caller waits for) `_load`.
+    void _initReminded();
     // Cached list, then the service's; also the refresh gesture.
-    QCoro::Task<void> load();
-    // Starts `load` without waiting for it.
+    QCoro::Task<void> _load();
+    // Starts `_load` without waiting for it.
     void refresh();
-    void remind(const QString &classId);
-    void openReplay(const QString &url);
+    void _remind(const QString &classId);
+    void _openReplay(const QString &url);
     // Tapping the card of `row`: the replay, or the classroom.
     void activate(int row);
 
@@ -94,16 +94,16 @@ public:
 
     static LiveRoomRow rowFor(const Json &room, const QStringList &reminded, const QDateTime &now,
                               const QTimeZone &zone);
-    static QString statusLabel(const QString &status);
-    static QString subtitle(const Json &room, const QTimeZone &zone);
+    static QString _statusLabel(const QString &status);
+    static QString _subtitle(const Json &room, const QTimeZone &zone);
     static bool isWaiting(const Json &room, const QDateTime &now, const QTimeZone &zone);
     static bool hasReplay(const Json &room);
 
     // The stored marks, in the order they were added; anything unreadable
     // counts as none.
-    static QStringList readReminded(PreferenceStore *prefs);
+    static QStringList _readReminded(PreferenceStore *prefs);
     // Adds one mark to the stored ones (once); failures are silent.
-    static void setReminded(PreferenceStore *prefs, const QString &classId);
+    static void _setReminded(PreferenceStore *prefs, const QString &classId);
 
 Q_SIGNALS:
     void changed();

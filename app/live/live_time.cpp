@@ -51,7 +51,7 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text, const QTimeZone &
     return shifted.toTimeZone(localZone);
 }
 
-QString formatLocalTime(const QString &text, const QTimeZone &localZone)
+QString _formatLocalTime(const QString &text, const QTimeZone &localZone)
 {
     const auto at = parseIsoDateTime(text, localZone);
     if (!at) {

@@ -19,6 +19,6 @@ std::optional<QDateTime> parseIsoDateTime(const QString &text, const QTimeZone &
 
 // "2026-12-20 09:05" in `localZone`; an unreadable text comes back with its
 // first "T" replaced by a space.
-QString formatLocalTime(const QString &text, const QTimeZone &localZone = QTimeZone::systemTimeZone());
+QString _formatLocalTime(const QString &text, const QTimeZone &localZone = QTimeZone::systemTimeZone());
 
 } // namespace quorvel

@@ -90,7 +90,7 @@ TEST_F(LiveRoomListTest, FirstOpenOfflineWithoutCacheShowsTheNetworkError)
     auto list = makeList();
     EXPECT_EQ(list->view(), LiveRoomList::View::Loading);
     platform_.http->enqueue(noConnection());
-    fakes::run(list->load());
+    fakes::run(list->_load());
     EXPECT_EQ(list->view(), LiveRoomList::View::Error);
     EXPECT_EQ(list->error(), std::optional<QString>(QStringLiteral("網絡錯誤：Connection refused")));
     EXPECT_EQ(cache(), QStringLiteral("<none>"));
@@ -102,7 +102,7 @@ TEST_F(LiveRoomListTest, CachedListAtOnceThenTheServiceListWhichIsCached)
     auto list = makeList();
     platform_.http->enqueue(answer(kTwoRooms), 50ms);
 
-    auto loading = list->load();
+    auto loading = list->_load();
     // The cached list is there before the service answers.
     EXPECT_EQ(list->view(), LiveRoomList::View::List);
     EXPECT_TRUE(list->busy());
@@ -134,14 +134,14 @@ TEST_F(LiveRoomListTest, RefusalOrFailureKeepsAListAlreadyShown)
         prefs_.clear();
         auto bare = makeList();
         platform_.http->enqueue(c.response);
-        fakes::run(bare->load());
+        fakes::run(bare->_load());
         EXPECT_EQ(bare->error(), std::optional<QString>(c.errorWithoutCache)) << c.what;
         EXPECT_FALSE(bare->loading()) << c.what;
 
         prefs_.setString(LiveRoomList::kCacheKey, QString::fromUtf8(kCachedRoom));
         auto cached = makeList();
         platform_.http->enqueue(c.response);
-        fakes::run(cached->load());
+        fakes::run(cached->_load());
         EXPECT_EQ(cached->view(), LiveRoomList::View::List) << c.what;
         EXPECT_FALSE(cached->error()) << c.what;
         EXPECT_EQ(cache(), QString::fromUtf8(kCachedRoom)) << c.what;
@@ -149,8 +149,8 @@ TEST_F(LiveRoomListTest, RefusalOrFailureKeepsAListAlreadyShown)
         // A refresh that fails after a good answer leaves that answer.
         platform_.http->enqueue(answer(kTwoRooms));
         platform_.http->enqueue(c.response);
-        fakes::run(cached->load());
-        fakes::run(cached->load());
+        fakes::run(cached->_load());
+        fakes::run(cached->_load());
         EXPECT_EQ(cached->rows().size(), 2) << c.what;
         EXPECT_FALSE(cached->error()) << c.what;
     }
@@ -165,7 +165,7 @@ TEST_F(LiveRoomListTest, TimeOutOfTheServiceWithoutCache)
     client_ = std::make_shared<LiveClient>(c);
     auto list = makeList();
     platform_.http->enqueueHang();
-    fakes::run(list->load());
+    fakes::run(list->_load());
     EXPECT_EQ(list->error(), std::optional<QString>(QStringLiteral("網絡錯誤：請求超時")));
     EXPECT_EQ(platform_.http->requests.at(0).timeout, 100ms);
 }
@@ -186,7 +186,7 @@ TEST_F(LiveRoomListTest, DamagedOrMissingCacheIsSkipped)
         c.store(prefs_);
         auto list = makeList();
         platform_.http->enqueue(answer(kTwoRooms), 20ms);
-        auto loading = list->load();
+        auto loading = list->_load();
         EXPECT_EQ(list->view(), LiveRoomList::View::Loading) << c.what;
         fakes::run(std::move(loading));
         EXPECT_EQ(list->rows().size(), 2) << c.what;
@@ -196,7 +196,7 @@ TEST_F(LiveRoomListTest, DamagedOrMissingCacheIsSkipped)
     storeAvailable_ = false;
     auto list = makeList();
     platform_.http->enqueue(answer(kTwoRooms));
-    fakes::run(list->load());
+    fakes::run(list->_load());
     EXPECT_EQ(list->rows().size(), 2);
 }
 
@@ -204,7 +204,7 @@ TEST_F(LiveRoomListTest, AnAnswerAfterTheScreenClosedIsStillCached)
 {
     auto list = makeList();
     platform_.http->enqueue(answer(kTwoRooms), 50ms);
-    (void)list->load();
+    (void)list->_load();
     list.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return cache() != QStringLiteral("<none>"); }, 2000));
     EXPECT_EQ(Json::parse(cache().toStdString()), Json::parse(kTwoRooms)["rooms"]);
@@ -212,7 +212,7 @@ TEST_F(LiveRoomListTest, AnAnswerAfterTheScreenClosedIsStillCached)
     // A failure after closing changes nothing and touches nothing.
     auto other = makeList();
     platform_.http->enqueue(noConnection(), 30ms);
-    (void)other->load();
+    (void)other->_load();
     other.reset();
     QTest::qWait(60);
     EXPECT_EQ(Json::parse(cache().toStdString()), Json::parse(kTwoRooms)["rooms"]);
@@ -222,12 +222,12 @@ TEST_F(LiveRoomListTest, AnEmptyListSaysSo)
 {
     auto list = makeList();
     platform_.http->enqueue(answer(R"({"ok":true,"rooms":[]})"));
-    fakes::run(list->load());
+    fakes::run(list->_load());
     EXPECT_EQ(list->view(), LiveRoomList::View::Empty);
     EXPECT_EQ(cache(), QStringLiteral("[]"));
     // Elements that are not rooms are not shown.
     platform_.http->enqueue(answer(R"({"ok":true,"rooms":[1,"x",null]})"));
-    fakes::run(list->load());
+    fakes::run(list->_load());
     EXPECT_EQ(list->view(), LiveRoomList::View::Empty);
 }
 
@@ -286,13 +286,13 @@ TEST_F(LiveRoomListTest, ReminderMarksAreStoredOnceInTheOrderAdded)
 {
     auto list = makeList();
     platform_.http->enqueue(answer(kTwoRooms));
-    list->initReminded();
-    fakes::run(list->load());
+    list->_initReminded();
+    fakes::run(list->_load());
     EXPECT_EQ(list->rows()[1].actionLabel, QStringLiteral("開播提醒"));
 
-    list->remind(QStringLiteral("b"));
-    list->remind(QStringLiteral("b"));
-    list->remind(QStringLiteral("z"));
+    list->_remind(QStringLiteral("b"));
+    list->_remind(QStringLiteral("b"));
+    list->_remind(QStringLiteral("z"));
     EXPECT_EQ(marks(), QStringLiteral(R"(["b","z"])"));
     EXPECT_EQ(list->reminded(), (QStringList{"b", "z"}));
     EXPECT_EQ(list->rows()[1].actionLabel, QStringLiteral("已提醒"));
@@ -301,7 +301,7 @@ TEST_F(LiveRoomListTest, ReminderMarksAreStoredOnceInTheOrderAdded)
 
     // A fresh screen reads them back.
     auto again = makeList();
-    again->initReminded();
+    again->_initReminded();
     EXPECT_EQ(again->reminded(), (QStringList{"b", "z"}));
 }
 
@@ -326,9 +326,9 @@ TEST_F(LiveRoomListTest, UnreadableReminderMarks)
         prefs_.clear();
         c.store(prefs_);
         auto list = makeList();
-        list->initReminded();
+        list->_initReminded();
         EXPECT_EQ(list->reminded(), c.read) << c.what;
-        list->remind(QStringLiteral("m"));
+        list->_remind(QStringLiteral("m"));
         EXPECT_EQ(marks(), c.afterMark) << c.what;
         EXPECT_TRUE(list->reminded().contains(QStringLiteral("m"))) << c.what;
     }
@@ -342,7 +342,7 @@ TEST_F(LiveRoomListTest, TappingOpensTheReplayOrTheClassroom)
         {"class_id":"e","title":"無回放","status":"ended","recording_url":""},
         {"class_id":"w","title":"下週","scheduled_at":"2026-12-20T12:00:00Z","is_host":true},
         {"title":"沒有編號","status":"live"}]})"));
-    fakes::run(list->load());
+    fakes::run(list->_load());
 
     list->activate(0);
     ASSERT_EQ(platform_.urlLauncher->opened.size(), 1);
@@ -388,21 +388,21 @@ TEST_F(LiveRoomListTest, OnlyWebAddressesAreOpenedAsReplays)
     for (const auto &c : cases) {
         platform_.urlLauncher->opened.clear();
         messages_.clear();
-        list->openReplay(QString::fromUtf8(c.url));
+        list->_openReplay(QString::fromUtf8(c.url));
         EXPECT_EQ(platform_.urlLauncher->opened.size(), c.handedOver ? 1 : 0) << c.url;
         EXPECT_EQ(messages_, c.handedOver ? QStringList() : QStringList{QStringLiteral("無法打開回放鏈接")}) << c.url;
     }
     messages_.clear();
-    list->openReplay(QString());
+    list->_openReplay(QString());
     EXPECT_TRUE(messages_.isEmpty());
 
     platform_.urlLauncher->result = false;
-    list->openReplay(QStringLiteral("https://media.test/r.mp4"));
+    list->_openReplay(QStringLiteral("https://media.test/r.mp4"));
     EXPECT_EQ(messages_, QStringList{QStringLiteral("無法打開回放鏈接")});
 
     auto throwing = makeList(std::make_shared<ThrowingLauncher>());
     messages_.clear();
-    throwing->openReplay(QStringLiteral("https://media.test/r.mp4"));
+    throwing->_openReplay(QStringLiteral("https://media.test/r.mp4"));
     EXPECT_EQ(messages_, QStringList{QStringLiteral("打開回放失敗：no handler for this address")});
 }
 

@@ -65,7 +65,7 @@ TEST(LiveTime, FormatLocalTime)
         {"", "UTC", ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(formatLocalTime(QString::fromUtf8(c.text), zone(c.zone)), c.shown) << c.text << " in " << c.zone;
+        EXPECT_EQ(_formatLocalTime(QString::fromUtf8(c.text), zone(c.zone)), c.shown) << c.text << " in " << c.zone;
 }
 
 TEST(LiveTime, LocalTimesAroundDaylightSavingChanges)
@@ -73,7 +73,7 @@ TEST(LiveTime, LocalTimesAroundDaylightSavingChanges)
     const QTimeZone ny = zone("America/New_York");
     // 02:30 does not exist in New York that night: it moves forward by the
     // gap, as clocks do, rather than becoming unreadable.
-    EXPECT_EQ(formatLocalTime(QStringLiteral("2026-03-08T02:30:00"), ny), QStringLiteral("2026-03-08 03:30"));
+    EXPECT_EQ(_formatLocalTime(QStringLiteral("2026-03-08T02:30:00"), ny), QStringLiteral("2026-03-08 03:30"));
     const auto skipped = parseIsoDateTime(QStringLiteral("2026-03-08T02:30:00"), ny);
     ASSERT_TRUE(skipped);
     EXPECT_EQ(skipped->toMSecsSinceEpoch(),
@@ -82,7 +82,7 @@ TEST(LiveTime, LocalTimesAroundDaylightSavingChanges)
     const auto twice = parseIsoDateTime(QStringLiteral("2026-11-01T01:30:00"), ny);
     ASSERT_TRUE(twice);
     EXPECT_EQ(twice->toTimeZone(ny).time(), QTime(1, 30));
-    EXPECT_EQ(formatLocalTime(QStringLiteral("2026-11-01T01:30:00"), ny), QStringLiteral("2026-11-01 01:30"));
+    EXPECT_EQ(_formatLocalTime(QStringLiteral("2026-11-01T01:30:00"), ny), QStringLiteral("2026-11-01 01:30"));
 }
 
 TEST(LiveTime, InstantsCompareAcrossZones)
