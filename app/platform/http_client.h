@@ -23,6 +23,7 @@ struct HttpRequest {
 struct HttpResponse {
     int status = 0;          // 0: no HTTP answer (network failure or time-out)
     QByteArray body;
+    QByteArray contentType;  // the answer's Content-Type header, empty when it had none
     bool timedOut = false;
     QString error;           // readable reason when status is 0
 

@@ -42,6 +42,7 @@ QCoro::Task<HttpResponse> QtHttpClient::send(HttpRequest request)
     }
     out.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     out.body = reply->readAll();
+    out.contentType = reply->rawHeader("Content-Type");
     if (out.status == 0)
         out.error = reply->errorString();
     reply->deleteLater();

@@ -1,5 +1,6 @@
 #include "screens/home_view_model.h"
 
+#include "live/live_routes.h"
 #include "platform/platform.h"
 #include "records/app_state.h"
 #include "screens/course_style.h"
@@ -86,6 +87,11 @@ void HomeViewModel::openSeason(const QString &seasonId)
 {
     if (const AppState *a = app(); a && a->library().season(seasonId))
         Navigator::instance().push(SeasonRoute{seasonId});
+}
+
+void HomeViewModel::openLiveRooms()
+{
+    Navigator::instance().push(LiveRoomListRoute{});
 }
 
 } // namespace quorvel

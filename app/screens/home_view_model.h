@@ -81,6 +81,8 @@ public:
     // The last lesson, or the first season when none was opened yet.
     Q_INVOKABLE void openHero();
     Q_INVOKABLE void openSeason(const QString &seasonId);
+    // The "直播課堂" entry.
+    Q_INVOKABLE void openLiveRooms();
 
 protected:
     void recompute(Session &session) override;

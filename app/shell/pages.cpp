@@ -1,6 +1,7 @@
 #include "shell/pages.h"
 
 #include "assessment/quotient_routes.h"
+#include "live/live_routes.h"
 #include "screens/routes.h"
 
 namespace quorvel {
@@ -9,6 +10,7 @@ void registerAllPages()
 {
     registerCourseRoutes();
     registerAssessmentRoutes();
+    registerLiveRoutes();
 }
 
 } // namespace quorvel

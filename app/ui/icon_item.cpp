@@ -198,6 +198,62 @@ const QHash<QString, Draw> &icons()
              a.lineTo(19, 7);
              stroke(p, a, c, 2.2);
          }},
+        {QStringLiteral("film"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath frame;
+             frame.addRoundedRect(QRectF(4, 5, 16, 14), 2, 2);
+             stroke(p, frame, c);
+             QPainterPath play;
+             play.moveTo(10, 9);
+             play.lineTo(15.5, 12);
+             play.lineTo(10, 15);
+             play.closeSubpath();
+             fill(p, play, c);
+         }},
+        {QStringLiteral("bell"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath b;
+             b.moveTo(6, 17);
+             b.lineTo(6, 11);
+             b.cubicTo(6, 7.2, 8.6, 5, 12, 5);
+             b.cubicTo(15.4, 5, 18, 7.2, 18, 11);
+             b.lineTo(18, 17);
+             b.closeSubpath();
+             stroke(p, b, c);
+             fill(p, circle(12, 19.5, 1.6), c);
+         }},
+        {QStringLiteral("bell-ring"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath b;
+             b.moveTo(6, 17);
+             b.lineTo(6, 11);
+             b.cubicTo(6, 7.2, 8.6, 5, 12, 5);
+             b.cubicTo(15.4, 5, 18, 7.2, 18, 11);
+             b.lineTo(18, 17);
+             b.closeSubpath();
+             fill(p, b, c);
+             fill(p, circle(12, 19.5, 1.6), c);
+             QPainterPath waves;
+             waves.moveTo(3, 9);
+             waves.cubicTo(3, 6.5, 4, 4.5, 5.5, 3.5);
+             waves.moveTo(21, 9);
+             waves.cubicTo(21, 6.5, 20, 4.5, 18.5, 3.5);
+             stroke(p, waves, c, 1.6);
+         }},
+        {QStringLiteral("refresh"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             const QRectF box(5, 5, 14, 14);
+             a.arcMoveTo(box, 60);
+             a.arcTo(box, 60, 280);
+             stroke(p, a, c);
+             QPainterPath head;
+             head.moveTo(15.2, 3.2);
+             head.lineTo(19.2, 6.2);
+             head.lineTo(14.6, 8.4);
+             head.closeSubpath();
+             fill(p, head, c);
+         }},
     };
     return table;
 }

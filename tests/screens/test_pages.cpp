@@ -3,6 +3,7 @@
 #include "assessment/quotient_routes.h"
 #include "content/content.h"
 #include "fakes/fake_session.h"
+#include "live/live_routes.h"
 #include "platform/platform.h"
 #include "records/app_state.h"
 #include "screens/routes.h"
@@ -43,6 +44,8 @@ std::vector<PageRow> pageTable()
         row(SeasonRoute{"s1"}, "第一季 · 0/6 課"),
         row(LessonRoute{"s1", 3, "第3周", "暫停"}, "暫停"),
         row(QuotientAssessmentRoute{}, "答題進度"),
+        row(LiveRoomListRoute{}, "直播課堂"),
+        row(LiveClassRoute{"live-1", "情緒教練", false, "2026-12-20T12:00:00Z", true, "live"}, "情緒教練"),
     };
 }
 

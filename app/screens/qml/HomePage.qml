@@ -104,12 +104,14 @@ PageScaffold {
                 }
             }
 
-            // Entry row. The live rooms and the personal area open from here
-            // once they exist.
+            // Entry row. The personal area opens from here once it exists.
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                EntryTile { Layout.fillWidth: true; Layout.preferredWidth: 1; iconName: "broadcast"; label: "直播課堂" }
+                EntryTile {
+                    Layout.fillWidth: true; Layout.preferredWidth: 1; iconName: "broadcast"; label: "直播課堂"
+                    onActivated: home.openLiveRooms()
+                }
                 EntryTile { Layout.fillWidth: true; Layout.preferredWidth: 1; iconName: "account"; label: "我的" }
             }
 

@@ -1,0 +1,75 @@
+#pragma once
+// The class page: the class's name, time and status, and the room address and
+// kind of access token the service hands out for it. The room connection
+// itself comes with the classroom; the token is never shown.
+
+#include "live/live_client.h"
+#include "ui/screen_view_model.h"
+
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+namespace quorvel {
+
+class LiveClassViewModel : public ScreenViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString classId MEMBER m_classId NOTIFY argumentsChanged)
+    Q_PROPERTY(QString title MEMBER m_title NOTIFY argumentsChanged)
+    Q_PROPERTY(bool isHost MEMBER m_isHost NOTIFY argumentsChanged)
+    Q_PROPERTY(QString scheduledAt MEMBER m_scheduledAt NOTIFY argumentsChanged)
+    Q_PROPERTY(bool hasScheduledAt MEMBER m_hasScheduledAt NOTIFY argumentsChanged)
+    Q_PROPERTY(QString status MEMBER m_status NOTIFY argumentsChanged)
+    Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
+    Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
+    // "fetching", "granted", "ended" or "failed"
+    Q_PROPERTY(QString state READ state NOTIFY changed)
+    Q_PROPERTY(QString stateText READ stateText NOTIFY changed)
+    Q_PROPERTY(QString roomAddress READ roomAddress NOTIFY changed)
+    Q_PROPERTY(QString tokenKind READ tokenKind NOTIFY changed)
+    Q_PROPERTY(bool canRetry READ canRetry NOTIFY changed)
+public:
+    explicit LiveClassViewModel(QObject *parent = nullptr);
+    explicit LiveClassViewModel(Session *session, QObject *parent = nullptr);
+    LiveClassViewModel(Session *session, std::shared_ptr<LiveClient> client, QObject *parent = nullptr);
+    ~LiveClassViewModel() override;
+
+    void setArguments(const QString &classId, const QString &title, bool isHost,
+                      const std::optional<QString> &scheduledAt, const QString &status);
+
+    QString timeText() const { return m_timeText; }
+    QString statusText() const { return m_statusText; }
+    QString state() const { return m_state; }
+    QString stateText() const { return m_stateText; }
+    QString roomAddress() const { return m_roomAddress; }
+    QString tokenKind() const { return m_tokenKind; }
+    bool canRetry() const { return m_state == QLatin1String("failed"); }
+
+    // Asks the service for this class's room token.
+    Q_INVOKABLE void enter();
+    QCoro::Task<void> enterAndWait();
+
+Q_SIGNALS:
+    void argumentsChanged();
+
+protected:
+    void recompute(Session &session) override;
+
+private:
+    std::shared_ptr<LiveClient> m_client;
+    QString m_classId;
+    QString m_title;
+    bool m_isHost = false;
+    QString m_scheduledAt;
+    bool m_hasScheduledAt = false;
+    QString m_status;
+    QString m_timeText;
+    QString m_statusText;
+    QString m_state = QStringLiteral("fetching");
+    QString m_stateText;
+    QString m_roomAddress;
+    QString m_tokenKind;
+    quint64 m_run = 0;
+};
+
+} // namespace quorvel

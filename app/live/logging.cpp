@@ -1,0 +1,5 @@
+#include "live/logging.h"
+
+namespace quorvel {
+Q_LOGGING_CATEGORY(lcLive, "quorvel.live", QtInfoMsg)
+} // namespace quorvel

@@ -1,0 +1,180 @@
+// The room list as the learner uses it: from the home screen's entry, the
+// cached list while offline, the service's list after F5, a reminder mark,
+// the refresh button, and a class opened with the room the service hands out.
+
+#include "fakes/fakes.h"
+#include "live/live_room_list.h"
+#include "shell/app_context.h"
+#include "shell/pages.h"
+#include "shell/program_session.h"
+#include "ui/session.h"
+#include "records/app_state.h"
+#include "ui/transient_messages.h"
+#include "../screens/ui_support.h"
+
+#include <QQmlEngine>
+#include <QQuickView>
+#include <gtest/gtest.h>
+
+void qml_register_types_Quorvel();
+
+using namespace quorvel;
+using namespace quorvel::uitest;
+
+namespace {
+
+HttpResponse answer(const QByteArray &json, int status = 200)
+{
+    HttpResponse r;
+    r.status = status;
+    r.body = json;
+    r.contentType = "application/json; charset=utf-8";
+    return r;
+}
+
+QQuickItem *findByProperty(QQuickItem *item, const char *name, const QString &value)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->property(name).toString() == value)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findByProperty(child, name, value))
+            return found;
+    return nullptr;
+}
+
+class LiveScreenTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        registerAllPages();
+        qml_register_types_Quorvel();
+    }
+    void SetUp() override
+    {
+        ProgramSession::end();
+        copyFixtureCourse(*platform.assets, QStringLiteral("course"));
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(900, 1000);
+        platform.http->handler = [this](const HttpRequest &req) { return serve(req); };
+    }
+    void TearDown() override
+    {
+        TransientMessages::instance().dismiss();
+        ProgramSession::end();
+    }
+
+    HttpResponse serve(const HttpRequest &req)
+    {
+        const QString path = req.url.path();
+        if (!online || path.endsWith(QLatin1String("/device-login"))) {
+            HttpResponse none;
+            none.error = QStringLiteral("Network unreachable");
+            return none;
+        }
+        if (path.endsWith(QLatin1String("/live/rooms")))
+            return answer(rooms);
+        if (path.endsWith(QLatin1String("/token")))
+            return answer(R"({"ok":true,"token":"t0ken","wsUrl":"wss://rooms.test/rtc","status":"live"})");
+        return answer(R"({"ok":false})", 404);
+    }
+
+    bool shows(const QString &text) { return findText(view.contentItem(), text) != nullptr; }
+
+    void clickText(const QString &text)
+    {
+        settle();
+        QQuickItem *item = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (item = findText(view.contentItem(), text)) != nullptr; })) << text.toStdString();
+        click(view, item);
+    }
+
+    void settle()
+    {
+        QQuickItem *stack = nullptr;
+        std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
+            if (!stack && item->inherits("QQuickStackView"))
+                stack = item;
+            for (QQuickItem *c : item->childItems())
+                find(c);
+        };
+        find(view.contentItem());
+        if (stack)
+            waitFor([stack] { return !stack->property("busy").toBool(); });
+    }
+
+    static QByteArray future(int hours)
+    {
+        return QDateTime::currentDateTimeUtc().addSecs(hours * 3600).toString(Qt::ISODate).toUtf8();
+    }
+
+    QmlWarnings warnings;
+    fakes::FakePlatform platform;
+    QQuickView view;
+    bool online = false;
+    QByteArray rooms;
+};
+
+TEST_F(LiveScreenTest, CachedListOfflineThenTheLiveListAReminderARefreshAndAClass)
+{
+    const QString cached = QStringLiteral(R"([{"class_id":"old","title":"上週的親子課","status":"ended"}])");
+    platform.openPreferences = [cached] {
+        auto prefs = std::make_unique<fakes::MemoryPreferenceStore>();
+        prefs->setString(LiveRoomList::kCacheKey, cached);
+        return std::unique_ptr<PreferenceStore>(std::move(prefs));
+    };
+    view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
+    view.show();
+    ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
+    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("直播課堂")); }));
+
+    // Offline: the cached list, and no error in its place.
+    clickText(QStringLiteral("直播課堂"));
+    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("上週的親子課")); }));
+    settle();
+    EXPECT_TRUE(shows(QStringLiteral("已結束")));
+    for (const QString &t : visibleTexts(view.contentItem()))
+        EXPECT_FALSE(t.startsWith(QStringLiteral("網絡錯誤"))) << t.toStdString();
+
+    // Back online, F5 brings the service's list.
+    online = true;
+    rooms = "{\"ok\":true,\"rooms\":[{\"class_id\":\"live-1\",\"title\":\"情緒教練直播\",\"status\":\"live\"},"
+            "{\"class_id\":\"next-1\",\"title\":\"睡前對話\",\"status\":\"scheduled\",\"scheduled_at\":\""
+            + future(48) + "\"}]}";
+    QTest::keyClick(&view, Qt::Key_F5);
+    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("情緒教練直播")); }));
+    EXPECT_FALSE(shows(QStringLiteral("上週的親子課")));
+    EXPECT_TRUE(shows(QStringLiteral("🔴 進行中")));
+    PreferenceStore &prefs = Session::current()->app().prefs();
+    EXPECT_TRUE(prefs.tryGet<QString>(LiveRoomList::kCacheKey)->contains(QStringLiteral("情緒教練直播")));
+
+    // A reminder mark on the upcoming class.
+    clickText(QStringLiteral("開播提醒"));
+    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("已提醒")); }));
+    EXPECT_EQ(TransientMessages::instance().text(), QStringLiteral("已設置開播提醒，開播後請回到本頁加入"));
+    EXPECT_EQ(prefs.tryGet<QString>(LiveRoomList::kRemindedKey), std::optional<QString>(QStringLiteral(R"(["next-1"])")));
+
+    // The refresh button asks again and shows what changed.
+    rooms.replace("情緒教練直播", "情緒教練直播（第二講）");
+    QQuickItem *refresh = findByProperty(view.contentItem(), "tip", QStringLiteral("重新整理（F5）"));
+    ASSERT_TRUE(refresh);
+    click(view, refresh);
+    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("情緒教練直播（第二講）")); }));
+    EXPECT_TRUE(shows(QStringLiteral("已提醒")));
+
+    // Entering a class: its name and the room the service handed out.
+    clickText(QStringLiteral("情緒教練直播（第二講）"));
+    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("wss://rooms.test/rtc")); }));
+    EXPECT_TRUE(shows(QStringLiteral("學員通行證")));
+    EXPECT_TRUE(shows(QStringLiteral("情緒教練直播（第二講）")));
+    for (const QString &t : visibleTexts(view.contentItem()))
+        EXPECT_FALSE(t.contains(QStringLiteral("t0ken")));
+    const HttpRequest &tokenRequest = platform.http->requests.last();
+    EXPECT_EQ(tokenRequest.url.path(), QStringLiteral("/api/v1/live/room/live-1/token"));
+
+    EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace
