@@ -52,7 +52,7 @@ protected:
 TEST_F(FeedbackServiceTest, TooShortReportsAreRefusedWithoutQueueingOrSending)
 {
     // Three characters plus white space; the limit counts UTF-16 units of the trimmed text.
-    for (const QString text : {QStringLiteral("  錯三字 \n"), QStringLiteral("abc    "), QString()}) {
+    for (const QString &text : {QStringLiteral("  錯三字 \n"), QStringLiteral("abc    "), QString()}) {
         const FeedbackResult r = run(service_.submit(QStringLiteral("http://127.0.0.1:1"), text, FeedbackKind::Typo));
         EXPECT_FALSE(r.ok);
         EXPECT_EQ(r.message, QStringLiteral("請寫得再具體一點（至少 4 個字）"));
