@@ -262,11 +262,11 @@ TEST_F(FeedbackAgainstServer, OverlappingFlushesAndQueueWritesNeitherLoseNorDupl
 // real preference store file.
 constexpr const char *kChildEnv = "QUORVEL_FEEDBACK_FLUSH_CHILD";
 
-TEST(FeedbackKill, Child)
+// Not a test of its own: the child process of the next test.
+TEST(FeedbackKill, DISABLED_Child)
 {
     const QStringList args = qEnvironmentVariable(kChildEnv).split(QLatin1Char('|'));
-    if (args.size() != 2)
-        GTEST_SKIP() << "runs only as the child of FeedbackKill.QueueSurvivesAKillDuringAFlush";
+    ASSERT_EQ(args.size(), 2) << "runs only as the child of FeedbackKill.QueueSurvivesAKillDuringAFlush";
     SqlitePreferenceStore prefs(args[0]);
     auto http = std::make_shared<QtHttpClient>();
     FeedbackService service({[http] { return http; }, [&prefs] { return &prefs; },
@@ -313,7 +313,8 @@ TEST(FeedbackKill, QueueSurvivesAKillDuringAFlush)
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(kChildEnv), storePath + QStringLiteral("|http://127.0.0.1:%1").arg(port));
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=FeedbackKill.Child")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=FeedbackKill.DISABLED_Child"), QStringLiteral("--gtest_also_run_disabled_tests")});
     ASSERT_TRUE(child.waitForStarted(10000));
     QElapsedTimer waited;
     waited.start();

@@ -39,10 +39,18 @@ public:
             bodyBytes += piece.size();
             return onPiece(piece);
         };
+        HeadFn seen = [this, onHead](const HttpStreamResult &head) {
+            heads << QStringLiteral("%1 length %2 range %3")
+                         .arg(head.status)
+                         .arg(head.contentLength)
+                         .arg(QString::fromLatin1(head.header("Content-Range")));
+            return onHead(head);
+        };
         auto inner = m_inner;
-        co_return co_await inner->stream(std::move(request), std::move(onHead), std::move(counted));
+        co_return co_await inner->stream(std::move(request), std::move(seen), std::move(counted));
     }
     QList<HttpRequest> requests;
+    QStringList heads;   // status, declared length and range of each answer
     qint64 bodyBytes = 0;
 
 private:
@@ -179,6 +187,7 @@ TEST_F(UpdateAgainstServer, TheCheckReportsTheOfferWithOneVAndAnAbsoluteAddress)
 
 TEST_F(UpdateAgainstServer, CheckFailuresSayWhatWentWrong)
 {
+    server_->store().clearFaults();
     const struct {
         const char *what;
         std::function<void(ds::FaultRule &)> fault;
@@ -243,6 +252,7 @@ TEST_F(UpdateAgainstServer, ABrokenDownloadIsNotOfferedAndTheNextOneResumes)
     const auto info = run(service_->check(baseUrl(), QStringLiteral("1.14.6")));
     ASSERT_TRUE(info);
     fault([](auto &f) { f.cut = true; });
+    http_->bodyBytes = 0;
     EXPECT_EQ(run(service_->download(*info)), std::nullopt);
     EXPECT_EQ(service_->phase(), Phase::Error);
     EXPECT_TRUE(service_->message().startsWith(QStringLiteral("下載失敗："))) << service_->message().toStdString();
@@ -254,11 +264,12 @@ TEST_F(UpdateAgainstServer, ABrokenDownloadIsNotOfferedAndTheNextOneResumes)
     EXPECT_EQ(service_->message(), QStringLiteral("安裝包不存在，請重新下載"));
 
     const qint64 firstBytes = http_->bodyBytes;
+    http_->heads.clear();
     ASSERT_GT(firstBytes, 0);
     ASSERT_LT(firstBytes, package_.size());
     http_->requests.clear();
     const auto path = run(service_->download(*info));
-    ASSERT_TRUE(path) << service_->message().toStdString();
+    ASSERT_TRUE(path) << service_->message().toStdString() << " " << http_->heads.join(',').toStdString();
     EXPECT_EQ(fileContent(*path), package_);
     EXPECT_EQ(service_->phase(), Phase::Ready);
     ASSERT_EQ(http_->requests.size(), 1);
