@@ -23,16 +23,14 @@ QString calendarExpression(int weekday, int hour, int minute, const QString &tim
         .arg(timeZone);
 }
 
-QString quoteExecArgument(const QString &argument)
+QString quoteExecutable(const QString &path)
 {
     QString out = QStringLiteral("\"");
-    for (const QChar c : argument) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+    for (const QChar c : path) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('\\') || c == QLatin1Char('"'))
             return {};
-        if (c == QLatin1Char('\\') || c == QLatin1Char('"'))
-            out += QLatin1Char('\\');
-        else if (c == QLatin1Char('%') || c == QLatin1Char('$'))
-            out += c;   // "%%" and "$$" are the literal characters
+        if (c == QLatin1Char('%'))
+            out += c;   // "%%" is a literal "%"
         out += c;
     }
     return out + QLatin1Char('"');
@@ -55,7 +53,7 @@ QString timerUnit(int id, const QString &calendar)
 
 QString serviceUnit(const QString &program)
 {
-    const QString quoted = quoteExecArgument(program);
+    const QString quoted = quoteExecutable(program);
     if (quoted.isEmpty() || !program.startsWith(QLatin1Char('/')))
         return {};
     return QStringLiteral("[Unit]\n"

@@ -15,9 +15,10 @@ QString unitBaseName(int id);
 // the zone name is not a plain IANA name.
 QString calendarExpression(int weekday, int hour, int minute, const QString &timeZone);
 
-// One argument of ExecStart=, quoted so that spaces, quotes, "%" and "$"
-// stay literal. Empty for text systemd cannot carry (control characters).
-QString quoteExecArgument(const QString &argument);
+// The executable of ExecStart=, quoted so that spaces and "%" stay literal
+// ("$" is literal there already). Empty for a path systemd refuses as an
+// executable name (quotes, backslashes, control characters).
+QString quoteExecutable(const QString &path);
 
 QString timerUnit(int id, const QString &calendar);
 // Empty when the program path cannot be written into a unit.

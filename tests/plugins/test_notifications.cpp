@@ -95,7 +95,7 @@ protected:
         ASSERT_TRUE(writeExecutable(dir_.filePath(QStringLiteral("systemctl")), script));
         // The program as the service starts it, in a folder whose name systemd
         // would otherwise take apart.
-        const QString programDir = dir_.filePath(QStringLiteral("my apps/100% \"real\" $HOME"));
+        const QString programDir = dir_.filePath(QStringLiteral("my apps/100% $HOME 澄禾"));
         ASSERT_TRUE(QDir().mkpath(programDir));
         program_ = programDir + QStringLiteral("/quorvel");
         ASSERT_TRUE(writeExecutable(program_, "#!/bin/sh\nexit 0\n"));
@@ -220,10 +220,16 @@ TEST_F(SystemdSchedulerTest, WithoutAUserManagerItIsNotSupported)
 
 TEST_F(SystemdSchedulerTest, AProgramPathSystemdCannotCarryIsRefused)
 {
+    for (const char *name : {"line\nbreak/quorvel", "say \"hi\"/quorvel", "back\\slash/quorvel"}) {
+        SystemdScheduler::Options o = options();
+        o.program = dir_.filePath(QString::fromUtf8(name));
+        const SchedulerResult r = run(SystemdScheduler(o).scheduleWeekly(wednesday()));
+        EXPECT_FALSE(r.ok) << name;
+    }
+    // Nor a relative one.
     SystemdScheduler::Options o = options();
-    o.program = dir_.filePath(QStringLiteral("line\nbreak/quorvel"));
-    const SchedulerResult r = run(SystemdScheduler(o).scheduleWeekly(wednesday()));
-    EXPECT_FALSE(r.ok);
+    o.program = QStringLiteral("quorvel");
+    EXPECT_FALSE(run(SystemdScheduler(o).scheduleWeekly(wednesday())).ok);
     EXPECT_TRUE(QDir(unitDir_).entryList(QDir::Files).isEmpty());
     EXPECT_TRUE(calls().isEmpty());
 }
