@@ -3,6 +3,7 @@
 #include "services/logging.h"
 
 #include <QHostAddress>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QUrl>
 #include <nlohmann/json.hpp>
@@ -86,6 +87,20 @@ bool UpdateService::isTrustedPackageUrl(const QUrl &url)
         return true;
     const QHostAddress address(host);
     return !address.isNull() && address.isLoopback();
+}
+
+std::optional<QString> UpdateService::openWithSystem(UrlLauncher &launcher, const QString &path)
+{
+#ifdef Q_OS_WIN
+    if (path.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
+        if (QProcess::startDetached(path, {}))
+            return std::nullopt;
+        return QStringLiteral("安裝程式無法啓動");
+    }
+#endif
+    if (launcher.open(QUrl::fromLocalFile(path)))
+        return std::nullopt;
+    return QStringLiteral("系統沒有可以打開這個安裝包的程式");
 }
 
 void UpdateService::setPhase(UpdatePhase phase)

@@ -12,6 +12,7 @@
 
 #include "platform/file_system.h"
 #include "platform/http_client.h"
+#include "platform/url_launcher.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -64,6 +65,10 @@ public:
     static QString packageFileName(const UpdateInfo &info);
     // Whether a package may be fetched from this address.
     static bool isTrustedPackageUrl(const QUrl &url);
+    // The desktop's way to hand a package to its installer: on Windows an
+    // .exe is run, anything else (a .deb, an .msi) goes to the system's
+    // handler for its type.
+    static std::optional<QString> openWithSystem(UrlLauncher &launcher, const QString &path);
 
     // Never throw; failures end in phase Error with a message.
     QCoro::Task<std::optional<UpdateInfo>> check(QString baseUrl, QString version);

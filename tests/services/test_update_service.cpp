@@ -87,6 +87,16 @@ TEST(UpdatePackageName, PackagesComeOnlyOverHttpsOrFromThisMachine)
         EXPECT_EQ(UpdateService::isTrustedPackageUrl(QUrl(QString::fromUtf8(c.url))), c.trusted) << c.url;
 }
 
+TEST(UpdateInstall, OnLinuxThePackageGoesToTheSystemsHandler)
+{
+    fakes::FakeUrlLauncher launcher;
+    EXPECT_EQ(UpdateService::openWithSystem(launcher, QStringLiteral("/tmp/updates/quorvel_1.15.0.deb")), std::nullopt);
+    EXPECT_EQ(launcher.opened, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/updates/quorvel_1.15.0.deb"))});
+    launcher.result = false;
+    EXPECT_EQ(UpdateService::openWithSystem(launcher, QStringLiteral("/tmp/updates/quorvel_1.15.0.deb")),
+              QStringLiteral("系統沒有可以打開這個安裝包的程式"));
+}
+
 TEST_F(UpdateServiceTest, TheCheckNamesThisPlatformAndKeepsThePlusOfTheVersion)
 {
     platform_.http->enqueue(answer(200, R"({"ok":true,"update":null})"));
