@@ -2,8 +2,8 @@
 // first audio frame handed to the output (the service waits 200 ms after
 // stopping the engine, by design, and that is included), and how much CPU
 // the process uses while a chunk is being spoken.
-#include "fakes/fakes.h"
 #include "platform/platform_registry.h"
+#include "platform/sqlite_preference_store.h"
 #include "read_aloud/tts_service.h"
 
 #include <benchmark/benchmark.h>
@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <ctime>
 
@@ -120,7 +121,8 @@ struct Rig {
         loop.exec();
     }
 
-    fakes::MemoryPreferenceStore prefs;
+    QTemporaryDir dir;
+    SqlitePreferenceStore prefs{dir.filePath(QStringLiteral("preferences.sqlite"))};
     std::shared_ptr<TimedEngine> engine;
     std::unique_ptr<TtsService> service;
 };

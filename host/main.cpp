@@ -2,7 +2,7 @@
 // the application module from data/app.so and runs the event loop. No
 // application logic lives here.
 
-#include "app_entry.h"
+#include "platform/app_entry.h"
 #include "host_run.h"
 #include "platform/platform_registry.h"
 #include "plugin_entries.h"
@@ -43,6 +43,8 @@ int run(int argc, char *argv[], QStringList arguments, const WindowHook &onWindo
     view.setColor(QColor(0xF6, 0xF2, 0xEA));
     // Logical units: Qt scales them for the screen's device pixel ratio.
     view.setGeometry(10, 10, 1280, 720);
+    // Below this the title bar, the hero button and a sheet's button no longer fit.
+    view.setMinimumSize(QSize(360, 480));
     if (onWindowCreated)
         onWindowCreated(view);
 

@@ -1,13 +1,11 @@
 #include "content/content.h"
+#include "content/logging.h"
 
 #include "platform/assets.h"
 
 #include <nlohmann/json.hpp>
 
-#include <QLoggingCategory>
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcContent, "quorvel.content", QtInfoMsg)
 
 namespace quorvel {
 

@@ -2,7 +2,9 @@
 // assembly of the process-wide Platform.
 
 #include "platform/platform.h"
+#include "platform/logging.h"
 #include "platform/platform_registry.h"
+#include "platform/portal_appearance.h"
 #include "platform/qt_http_client.h"
 #include "platform/sqlite_preference_store.h"
 
@@ -17,15 +19,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
-
-Q_LOGGING_CATEGORY(lcPlatform, "quorvel.platform", QtInfoMsg)
 
 namespace quorvel {
 
@@ -172,53 +171,6 @@ public:
     }
 };
 
-// The freedesktop settings portal tells the desktop's colour-scheme preference
-// (0 none, 1 dark, 2 light) and announces changes.
-class PortalAppearance final : public SystemAppearance {
-    Q_OBJECT
-public:
-    PortalAppearance()
-    {
-        auto bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected())
-            return;
-        auto msg = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-            QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-        msg << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-        const QDBusMessage reply = bus.call(msg, QDBus::Block, 300);
-        if (reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty())
-            m_dark = unwrap(reply.arguments().first()) == 1;
-        bus.connect(QStringLiteral("org.freedesktop.portal.Desktop"),
-                    QStringLiteral("/org/freedesktop/portal/desktop"),
-                    QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("SettingChanged"), this,
-                    SLOT(onSettingChanged(QString, QString, QDBusVariant)));
-    }
-    bool prefersDark() const override { return m_dark; }
-
-private Q_SLOTS:
-    void onSettingChanged(const QString &ns, const QString &key, const QDBusVariant &value)
-    {
-        if (ns != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
-            return;
-        const bool dark = unwrap(value.variant()) == 1;
-        if (dark != m_dark) {
-            m_dark = dark;
-            Q_EMIT prefersDarkChanged();
-        }
-    }
-
-private:
-    static uint unwrap(QVariant v)
-    {
-        // The portal nests the value in one or two variants.
-        while (v.canConvert<QDBusVariant>() && v.userType() == qMetaTypeId<QDBusVariant>())
-            v = v.value<QDBusVariant>().variant();
-        return v.toUInt();
-    }
-    bool m_dark = false;
-};
-
 } // namespace
 
 Platform &Platform::instance()
@@ -260,4 +212,3 @@ std::shared_ptr<Assets> makeDirAssets(const QString &root)
 
 } // namespace quorvel
 
-#include "desktop_platform.moc"

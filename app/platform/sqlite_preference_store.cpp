@@ -1,4 +1,5 @@
 #include "platform/sqlite_preference_store.h"
+#include "platform/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -6,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QLoggingCategory>
 
 #include <sqlite3.h>
 
@@ -17,8 +17,6 @@
 #elif defined(_WIN32)
 #include <windows.h>
 #endif
-
-Q_LOGGING_CATEGORY(lcStore, "quorvel.store", QtInfoMsg)
 
 namespace quorvel {
 

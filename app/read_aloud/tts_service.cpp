@@ -1,19 +1,14 @@
 #include "read_aloud/tts_service.h"
+#include "read_aloud/logging.h"
 
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "read_aloud/speech_text.h"
-#include "screens/app_context.h"
+#include "read_aloud/tts_voices.h"
 
-#include <QJSEngine>
-#include <QLoggingCategory>
-#include <QQmlEngine>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
-
-Q_LOGGING_CATEGORY(lcTts, "quorvel.tts", QtInfoMsg)
 
 // A note for whoever edits the coroutines here: GCC 12 destroys temporaries
 // made for the arguments of an awaited call twice (a lambda turned into a
@@ -45,36 +40,11 @@ constexpr int kSpeakMs = 6000;
 constexpr int kBeforeSpeakMs = 200;
 constexpr int kRetryPauseMs = 400;
 
-// Voice-name hints of gender, tested in this order.
-const char *const kFemaleWords[] = {"female", "woman", "girl", "#f", "-f-", "f_", "fff", "女聲", "婷婷", "美玲", "曉曉"};
-const char *const kMaleWords[] = {"male", "man", "boy", "#m", "-m-", "m_", "hhh", "男聲", "雲飛", "康明", "小軍"};
-
 double clampRate(double r)
 {
     if (std::isnan(r))
         return TtsService::kDefaultRate;
     return std::clamp(r, TtsService::kMinRate, TtsService::kMaxRate);
-}
-
-bool isAsciiWordChar(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_';
-}
-
-// `^prefix\b` with an ASCII word boundary.
-bool startsWithWord(const QString &t, QLatin1StringView prefix)
-{
-    return t.startsWith(prefix) && (t.size() == prefix.size() || !isAsciiWordChar(t.at(prefix.size())));
-}
-
-int genderRank(const std::optional<QString> &g)
-{
-    if (g == QLatin1String("female"))
-        return 0;
-    if (g == QLatin1String("male"))
-        return 1;
-    return 2;
 }
 
 QVariantMap asMap(const QVariant &v)
@@ -102,7 +72,7 @@ QString describe(const std::exception &e)
 }
 
 // Runs a task to its end and settles `done` with how it ended.
-QCoro::Task<void> settleWhenDone(QCoro::Task<void> task, std::shared_ptr<Pending> done)
+QCoro::Task<void> settleWhenDone(QCoro::Task<void> task, std::shared_ptr<TtsPending> done)
 {
     try {
         co_await std::move(task);
@@ -116,50 +86,6 @@ QCoro::Task<void> settleWhenDone(QCoro::Task<void> task, std::shared_ptr<Pending
 
 } // namespace
 
-// ---- TtsVoice ---------------------------------------------------------------
-
-QVariantMap TtsVoice::toArgs() const
-{
-    return {{QStringLiteral("name"), name}, {QStringLiteral("locale"), locale}};
-}
-
-QString TtsVoice::label() const
-{
-    if (gender == QLatin1String("male"))
-        return QStringLiteral("男聲 · ") + name;
-    if (gender == QLatin1String("female"))
-        return QStringLiteral("女聲 · ") + name;
-    return name;
-}
-
-// ---- WaitClock on Qt timers ---------------------------------------------------
-
-QtWaitClock::~QtWaitClock() = default;
-
-quint64 QtWaitClock::after(int ms, std::function<void()> fn)
-{
-    const quint64 id = ++m_next;
-    auto *timer = new QTimer(&m_context);
-    timer->setSingleShot(true);
-    timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(timer, &QTimer::timeout, &m_context, [this, id, timer, fn = std::move(fn)] {
-        m_timers.remove(id);
-        timer->deleteLater();
-        fn();
-    });
-    m_timers.insert(id, timer);
-    timer->start(std::max(ms, 0));
-    return id;
-}
-
-void QtWaitClock::cancel(quint64 id)
-{
-    if (QTimer *t = m_timers.take(id)) {
-        t->stop();
-        t->deleteLater();
-    }
-}
-
 // ---- TtsService -----------------------------------------------------------------
 
 TtsService::TtsService(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
@@ -169,56 +95,9 @@ TtsService::~TtsService()
     _unbindHandlers();
 }
 
-TtsService &TtsService::instance()
-{
-    static TtsService *service = new TtsService(Deps{
-        std::make_shared<QtWaitClock>(),
-        [] { return Platform::instance().tts; },
-        [] { return AppContext::instance().prefs(); },
-    });
-    return *service;
-}
-
-TtsService *TtsService::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
-}
-
 QStringList TtsService::planChunks(const QString &text)
 {
     return quorvel::planChunks(text);
-}
-
-std::optional<QString> TtsService::_langKeyOfStatic(const QString &text)
-{
-    const QString t = text.trimmed().toLower();
-    if (startsWithWord(t, QLatin1StringView("zh")) || startsWithWord(t, QLatin1StringView("cmn")))
-        return QStringLiteral("zh");
-    if (t.contains(QLatin1String("chinese")))
-        return QStringLiteral("zh");
-    if (t.startsWith(QLatin1String("en")) || t.contains(QLatin1String("english")))
-        return QStringLiteral("en");
-    return std::nullopt;
-}
-
-std::optional<QString> TtsService::_genderOfVoice(const QVariantMap &item, const QString &name)
-{
-    const QString g = item.value(QStringLiteral("gender")).toString().toLower();
-    if (g == QLatin1String("male") || g == QLatin1String("female"))
-        return g;
-    const QString n = name.toLower();
-    for (const char *w : kFemaleWords)
-        if (n.contains(QString::fromUtf8(w)))
-            return QStringLiteral("female");
-    for (const char *w : kMaleWords)
-        if (n.contains(QString::fromUtf8(w)))
-            return QStringLiteral("male");
-    if (n.contains(QLatin1String("htm")))
-        return QStringLiteral("female");
-    if (n.contains(QLatin1String("htz")))
-        return QStringLiteral("male");
-    return std::nullopt;
 }
 
 int TtsService::_completionTimeoutSeconds(qsizetype length)
@@ -246,7 +125,7 @@ QCoro::Task<TtsReply> TtsService::_guarded(EngineOp op, int ms)
     const auto engine = _engine();
     if (!engine)
         co_return TtsReply::failure(kNoEngine);
-    auto pending = std::make_shared<Pending>();
+    auto pending = std::make_shared<TtsPending>();
     try {
         op(*engine, [pending](const TtsReply &r) { pending->settle(r); });
     } catch (const std::exception &e) {
@@ -261,7 +140,7 @@ QCoro::Task<TtsReply> TtsService::_guarded(EngineOp op, int ms)
 
 QCoro::Task<TtsReply> TtsService::_guardedTask(QCoro::Task<void> task, int ms)
 {
-    auto pending = std::make_shared<Pending>();
+    auto pending = std::make_shared<TtsPending>();
     settleWhenDone(std::move(task), pending);
     if (!co_await pending->wait(*m_deps.clock, ms))
         co_return TtsReply::failure(QStringLiteral("timed out after %1 ms").arg(ms));
@@ -279,8 +158,7 @@ void TtsService::_fire(EngineOp op, const char *logPrefix)
 
 QCoro::Task<void> TtsService::_sleep(int ms)
 {
-    auto never = std::make_shared<Pending>();
-    co_await never->wait(*m_deps.clock, ms);
+    co_await sleepFor(*m_deps.clock, ms);
 }
 
 QCoro::Task<TtsReply> TtsService::_engineStop(int ms)
@@ -499,7 +377,7 @@ QCoro::Task<void> TtsService::_probeVoiceList()
             m_langByKey.insert(*key, locale);
     }
     std::stable_sort(found.begin(), found.end(),
-                     [](const TtsVoice &a, const TtsVoice &b) { return genderRank(a.gender) < genderRank(b.gender); });
+                     [](const TtsVoice &a, const TtsVoice &b) { return voiceGenderRank(a.gender) < voiceGenderRank(b.gender); });
     m_voices = found;
 }
 
@@ -616,7 +494,7 @@ void TtsService::_abort()
 
 QCoro::Task<void> TtsService::_speakChunk(QString text)
 {
-    auto done = std::make_shared<Pending>();
+    auto done = std::make_shared<TtsPending>();
     m_chunkDone = done;
 
     const EngineOp speak = [text](TtsEngine &e, TtsEngine::Done d) { e.speak(text, std::move(d)); };

@@ -12,7 +12,7 @@
 // generation counter that every waiting loop checks when it wakes.
 
 #include "platform/tts_engine.h"
-#include "read_aloud/tts_waits.h"
+#include "platform/wait_clock.h"
 
 #include <QCoroTask>
 #include <QList>
@@ -26,12 +26,12 @@
 #include <memory>
 #include <optional>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace quorvel {
 
 class PreferenceStore;
+
+// An engine call's answer, awaited with a time-out.
+using TtsPending = Pending<TtsReply>;
 
 // One Chinese voice offered by the engine.
 struct TtsVoice {
@@ -75,10 +75,10 @@ public:
     bool operator==(const TtsStatus &) const = default;
 };
 
+// The running program has one, owned by its session and shown to the views
+// as the TtsService singleton.
 class TtsService : public QObject {
     Q_OBJECT
-    QML_ELEMENT
-    QML_SINGLETON
     Q_PROPERTY(quorvel::TtsStatus status READ status NOTIFY statusChanged)
     Q_PROPERTY(int progress READ progress NOTIFY progressChanged)
     Q_PROPERTY(double rate READ rate NOTIFY settingsChanged)
@@ -105,11 +105,6 @@ public:
 
     explicit TtsService(Deps deps, QObject *parent = nullptr);
     ~TtsService() override;
-
-    // The process-wide instance, created on first use and never destroyed:
-    // Qt timers, the platform's engine, the learner's preference store.
-    static TtsService &instance();
-    static TtsService *create(QQmlEngine *, QJSEngine *);
 
     // Reads `preset` when it is not empty, otherwise the chunks of `text`.
     // Finishes when the reading has ended (completed, stopped, paused,
@@ -220,7 +215,7 @@ private:
     int m_wordStart = 0;
     quint64 m_runId = 0;
     bool m_paused = false;
-    std::shared_ptr<Pending> m_chunkDone;
+    std::shared_ptr<TtsPending> m_chunkDone;
 };
 
 } // namespace quorvel

@@ -1,13 +1,11 @@
 #include "records/app_state.h"
+#include "records/logging.h"
 
 #include "platform/preference_store.h"
 #include "records/weekly_logic.h"
 
 #include <QDateTime>
-#include <QLoggingCategory>
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcState, "quorvel.state", QtInfoMsg)
 
 namespace quorvel {
 
@@ -381,24 +379,8 @@ std::vector<TriggerCount> AppState::seasonTriggers(const Season &season) const
     return topTriggers(texts);
 }
 
-int AppState::addListener(std::function<void()> listener)
-{
-    const int id = m_nextListener++;
-    m_listeners.emplace_back(id, std::move(listener));
-    return id;
-}
-
-void AppState::removeListener(int id)
-{
-    std::erase_if(m_listeners, [id](const auto &l) { return l.first == id; });
-}
-
 void AppState::notify()
 {
-    // A listener may remove itself or others while being called.
-    const auto listeners = m_listeners;
-    for (const auto &[id, fn] : listeners)
-        fn();
     Q_EMIT changed();
 }
 

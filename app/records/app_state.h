@@ -111,10 +111,6 @@ public:
     // The most frequent situations in the season's check-in answers.
     std::vector<TriggerCount> seasonTriggers(const Season &season) const;
 
-    // Listeners are called synchronously after every change.
-    int addListener(std::function<void()> listener);
-    void removeListener(int id);
-
     const OrderedMap<qint64> &progress() const { return m_progress; }
     const OrderedMap<QString> &notes() const { return m_notes; }
     const OrderedMap<std::vector<Record>> &punches() const { return m_punches; }
@@ -156,8 +152,6 @@ private:
     std::optional<LessonPos> m_lastPos;
     ThemeMode m_themeMode = ThemeMode::System;
     OrderedMap<QString> m_textCache;
-    std::vector<std::pair<int, std::function<void()>>> m_listeners;
-    int m_nextListener = 1;
 };
 
 } // namespace quorvel

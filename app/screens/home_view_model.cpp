@@ -2,59 +2,18 @@
 
 #include "platform/platform.h"
 #include "records/app_state.h"
-#include "screens/app_context.h"
 #include "screens/course_style.h"
 #include "screens/routes.h"
+#include "ui/navigator.h"
+#include "ui/session.h"
 
 namespace quorvel {
 
-int SeasonCardsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_cards.size());
-}
-
-QVariant SeasonCardsModel::data(const QModelIndex &index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Card &c = m_cards[size_t(index.row())];
-    switch (role) {
-    case SeasonIdRole: return c.seasonId;
-    case NameRole: return c.name;
-    case SubtitleRole: return c.subtitle;
-    case SeasonColorRole: return c.color;
-    case PhasesRole: return c.phases;
-    case RatioRole: return c.ratio;
-    case DoneTextRole: return c.doneText;
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> SeasonCardsModel::roleNames() const
-{
-    return {{SeasonIdRole, "seasonId"}, {NameRole, "name"},   {SubtitleRole, "subtitle"}, {SeasonColorRole, "seasonColor"},
-            {PhasesRole, "phases"},     {RatioRole, "ratio"}, {DoneTextRole, "doneText"}};
-}
-
-void SeasonCardsModel::setCards(std::vector<Card> cards)
-{
-    // The course never changes while the program runs: same rows, new figures.
-    if (cards.size() != m_cards.size()) {
-        beginResetModel();
-        m_cards = std::move(cards);
-        endResetModel();
-        return;
-    }
-    m_cards = std::move(cards);
-    if (!m_cards.empty())
-        Q_EMIT dataChanged(index(0), index(int(m_cards.size()) - 1));
-}
-
 namespace {
 
-QUrl shippedLogo()
+QUrl shippedLogo(const Platform &platform)
 {
-    const auto &assets = Platform::instance().assets;
+    const auto &assets = platform.assets;
     const QString path = QString::fromLatin1(HomeViewModel::kLogoAsset);
     if (!assets || !assets->read(path))
         return {};
@@ -63,23 +22,23 @@ QUrl shippedLogo()
 
 } // namespace
 
-HomeViewModel::HomeViewModel(QObject *parent) : HomeViewModel(AppContext::instance().app(), parent) {}
+HomeViewModel::HomeViewModel(QObject *parent) : HomeViewModel(Session::current(), parent) {}
 
-HomeViewModel::HomeViewModel(AppState *state, QObject *parent)
-    : QObject(parent), m_app(state), m_logo(shippedLogo())
+HomeViewModel::HomeViewModel(Session *session, QObject *parent) : ScreenViewModel(session, parent), m_weekly(session)
 {
-    if (m_app)
-        connect(m_app, &AppState::changed, this, &HomeViewModel::rebuild);
     rebuild();
 }
 
-void HomeViewModel::rebuild()
+void HomeViewModel::recompute(Session &session)
 {
-    if (!m_app)
-        return;
-    const AppState &app = *m_app;
+    if (!m_logoLooked) {
+        m_logo = shippedLogo(session.platform());
+        m_logoLooked = true;
+    }
+    const AppState &app = session.app();
     const SeasonStats all = app.statsOverall();
-    m_themeToggleIcon = app.themeMode() == ThemeMode::Dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode");
+    const bool dark = app.themeMode() == ThemeMode::Dark;
+    m_themeToggleIcon = dark ? QStringLiteral("light_mode") : QStringLiteral("dark_mode");
     m_heroLine = QStringLiteral("兩季共 %1 節課的家庭成長體系——先安頓好自己，再連接孩子，最後建立讓全家長期受益的系統。")
                      .arg(all.total);
     if (const auto last = app.lastDeck()) {
@@ -92,7 +51,7 @@ void HomeViewModel::rebuild()
     m_ringValue = all.ratio;
     m_ringCaption = QStringLiteral("%1/%2").arg(all.done).arg(all.total);
 
-    std::vector<SeasonCardsModel::Card> cards;
+    std::vector<SeasonCardRow> cards;
     cards.reserve(app.library().seasons.size());
     for (const Season &s : app.library().seasons) {
         const SeasonStats st = app.statsOf(s);
@@ -102,31 +61,31 @@ void HomeViewModel::rebuild()
         cards.push_back({s.id, s.name, s.subtitle, seasonColor(s.id), std::move(phases), st.ratio,
                          QStringLiteral("已完成 %1 / %2 課").arg(st.done).arg(st.total)});
     }
-    m_seasons.setCards(std::move(cards));
-    m_weekly.rebuild(m_app);
-    Q_EMIT changed();
+    m_seasons.setRows(std::move(cards));
+    m_weekly.rebuild();
 }
 
 void HomeViewModel::toggleThemeMode()
 {
-    if (m_app)
-        m_app->setThemeMode(m_app->themeMode() == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark);
+    if (AppState *a = app())
+        a->setThemeMode(a->themeMode() == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark);
 }
 
 void HomeViewModel::openHero()
 {
-    if (!m_app)
+    const AppState *a = app();
+    if (!a)
         return;
-    if (const auto last = m_app->lastDeck())
-        openLessonScreen(last->season->id, *last->week);
+    if (const auto last = a->lastDeck())
+        Navigator::instance().push(LessonRoute::of(last->season->id, *last->week));
     else
-        openSeasonScreen(QStringLiteral("s1"));
+        Navigator::instance().push(SeasonRoute{QStringLiteral("s1")});
 }
 
 void HomeViewModel::openSeason(const QString &seasonId)
 {
-    if (m_app && m_app->library().season(seasonId))
-        openSeasonScreen(seasonId);
+    if (const AppState *a = app(); a && a->library().season(seasonId))
+        Navigator::instance().push(SeasonRoute{seasonId});
 }
 
 } // namespace quorvel

@@ -6,18 +6,15 @@
 
 namespace quorvel {
 
-void openSeasonScreen(const QString &seasonId)
+LessonRoute LessonRoute::of(const QString &seasonId, const Week &week)
 {
-    Navigator::instance().push(QStringLiteral("SeasonPage"), {{QStringLiteral("seasonId"), seasonId}});
+    return {seasonId, week.week, weekHeading(week), week.title};
 }
 
-void openLessonScreen(const QString &seasonId, const Week &week)
+void registerCourseRoutes()
 {
-    // Until the lesson screen exists this opens a plain page with the title.
-    Navigator::instance().push(QStringLiteral("LessonPage"), {{QStringLiteral("seasonId"), seasonId},
-                                                              {QStringLiteral("week"), week.week},
-                                                              {QStringLiteral("heading"), weekHeading(week)},
-                                                              {QStringLiteral("lessonTitle"), week.title}});
+    Navigator::registerPage<SeasonRoute>("screens/qml/SeasonPage.qml");
+    Navigator::registerPage<LessonRoute>("screens/qml/LessonTitlePage.qml");
 }
 
 } // namespace quorvel

@@ -1,16 +1,38 @@
 #pragma once
-// Where the course screens lead. One place, so a screen that replaces another
-// changes one line.
+// The pages of the course screens, as routes: each one's properties are the
+// page's arguments (its `required property` members, by the same names).
 
+#include <QObject>
 #include <QString>
 
 namespace quorvel {
 
 struct Week;
 
-// The season screen of a season id.
-void openSeasonScreen(const QString &seasonId);
-// The lesson of a season, by its week number.
-void openLessonScreen(const QString &seasonId, const Week &week);
+struct SeasonRoute {
+    Q_GADGET
+    Q_PROPERTY(QString seasonId MEMBER seasonId)
+public:
+    QString seasonId;
+};
+
+struct LessonRoute {
+    Q_GADGET
+    Q_PROPERTY(QString seasonId MEMBER seasonId)
+    Q_PROPERTY(int week MEMBER week)
+    Q_PROPERTY(QString heading MEMBER heading)
+    Q_PROPERTY(QString lessonTitle MEMBER lessonTitle)
+public:
+    QString seasonId;
+    int week = 0;
+    // Until the lesson screen exists its page shows the heading and title.
+    QString heading;
+    QString lessonTitle;
+
+    static LessonRoute of(const QString &seasonId, const Week &week);
+};
+
+// Registers the pages of this folder with the navigation stack.
+void registerCourseRoutes();
 
 } // namespace quorvel

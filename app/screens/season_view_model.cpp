@@ -1,69 +1,30 @@
 #include "screens/season_view_model.h"
 
 #include "records/app_state.h"
-#include "screens/app_context.h"
 #include "screens/course_style.h"
 #include "screens/ring_painter.h"
 #include "screens/routes.h"
+#include "ui/navigator.h"
+#include "ui/session.h"
+#include "ui/theme_controller.h"
 
 namespace quorvel {
 
-QVariantMap PhaseSectionsModel::WeekCard::toMap() const
+QVariantList PhaseSectionRow::weekList() const
 {
-    return {{QStringLiteral("week"), week},   {QStringLiteral("missing"), missing}, {QStringLiteral("heading"), heading},
-            {QStringLiteral("title"), title}, {QStringLiteral("info"), info},       {QStringLiteral("done"), done},
-            {QStringLiteral("icon"), icon},   {QStringLiteral("iconColor"), iconColor}, {QStringLiteral("iconSize"), iconSize}};
+    QVariantList out;
+    out.reserve(qsizetype(weeks.size()));
+    for (const WeekCardRow &w : weeks)
+        out << QVariant::fromValue(w);
+    return out;
 }
 
-int PhaseSectionsModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_sections.size());
-}
+SeasonViewModel::SeasonViewModel(QObject *parent) : SeasonViewModel(Session::current(), parent) {}
 
-QVariant PhaseSectionsModel::data(const QModelIndex &index, int role) const
+SeasonViewModel::SeasonViewModel(Session *session, QObject *parent) : ScreenViewModel(session, parent)
 {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
-        return {};
-    const Section &s = m_sections[size_t(index.row())];
-    switch (role) {
-    case NameRole: return s.name;
-    case SubRole: return s.sub;
-    case PillTextRole: return s.pillText;
-    case WeeksRole: {
-        QVariantList weeks;
-        weeks.reserve(qsizetype(s.weeks.size()));
-        for (const auto &w : s.weeks)
-            weeks << w.toMap();
-        return weeks;
-    }
-    default: return {};
-    }
-}
-
-QHash<int, QByteArray> PhaseSectionsModel::roleNames() const
-{
-    return {{NameRole, "name"}, {SubRole, "sub"}, {PillTextRole, "pillText"}, {WeeksRole, "weeks"}};
-}
-
-void PhaseSectionsModel::setSections(std::vector<Section> sections)
-{
-    if (sections.size() != m_sections.size()) {
-        beginResetModel();
-        m_sections = std::move(sections);
-        endResetModel();
-        return;
-    }
-    m_sections = std::move(sections);
-    if (!m_sections.empty())
-        Q_EMIT dataChanged(index(0), index(int(m_sections.size()) - 1));
-}
-
-SeasonViewModel::SeasonViewModel(QObject *parent) : SeasonViewModel(AppContext::instance().app(), parent) {}
-
-SeasonViewModel::SeasonViewModel(AppState *state, QObject *parent) : QObject(parent), m_app(state)
-{
-    if (m_app)
-        connect(m_app, &AppState::changed, this, &SeasonViewModel::rebuild);
+    // Colours that follow the theme are part of what the screen shows.
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &SeasonViewModel::rebuild);
 }
 
 void SeasonViewModel::setSeasonId(const QString &id)
@@ -76,7 +37,8 @@ void SeasonViewModel::setSeasonId(const QString &id)
 
 const Season *SeasonViewModel::season() const
 {
-    return m_app ? m_app->library().season(m_seasonId) : nullptr;
+    const AppState *a = app();
+    return a ? a->library().season(m_seasonId) : nullptr;
 }
 
 QString SeasonViewModel::weekInfo(const AppState &app, const QString &seasonId, const Week &week)
@@ -96,7 +58,7 @@ QString SeasonViewModel::weekInfo(const AppState &app, const QString &seasonId, 
     return info;
 }
 
-void SeasonViewModel::rebuild()
+void SeasonViewModel::recompute(Session &session)
 {
     const Season *s = season();
     if (!s) {
@@ -106,11 +68,11 @@ void SeasonViewModel::rebuild()
         m_ratio = 0.0;
         m_percentText.clear();
         m_color = quorvel::seasonColor(m_seasonId);
-        m_phases.setSections({});
-        Q_EMIT changed();
+        m_phases.setRows({});
         return;
     }
-    const AppState &app = *m_app;
+    const AppState &app = session.app();
+    const QColor quiet = ThemeController::instance().role(QStringLiteral("onSurfaceVariant"));
     const SeasonStats st = app.statsOf(*s);
     m_title = s->name + QStringLiteral(" · %1/%2 課").arg(st.done).arg(st.total);
     m_subtitle = s->subtitle;
@@ -118,19 +80,21 @@ void SeasonViewModel::rebuild()
     m_percentText = RingPainter::percentText(st.ratio);
     m_color = quorvel::seasonColor(s->id);
 
-    std::vector<PhaseSectionsModel::Section> sections;
+    std::vector<PhaseSectionRow> sections;
     sections.reserve(s->phases.size());
     for (const Phase &phase : s->phases) {
-        PhaseSectionsModel::Section sec{phase.name, phase.sub, {}, {}};
+        PhaseSectionRow sec{phase.name, phase.sub, {}, {}};
         int usable = 0;
         int done = 0;
         for (const Week &w : s->weeks) {
             if (w.week < phase.from || w.week > phase.to)
                 continue;
-            PhaseSectionsModel::WeekCard card;
+            WeekCardRow card;
             card.week = w.week;
             card.missing = w.missing;
             card.heading = weekHeading(w);
+            card.headingColor = w.missing ? quiet : m_color;
+            card.accessibleName = w.missing ? card.heading + QStringLiteral("，本課資料待補齊") : card.heading + QStringLiteral(" ") + w.title;
             if (!w.missing) {
                 ++usable;
                 card.done = app.isDone(AppState::deckKey(s->id, w));
@@ -138,6 +102,7 @@ void SeasonViewModel::rebuild()
                     ++done;
                 card.title = w.title;
                 card.info = weekInfo(app, s->id, w);
+                card.infoColor = card.done ? QColor::fromRgba(kCompleteColor) : quiet;
                 if (app.punchDays(s->id, w.week) >= 5) {
                     card.icon = QStringLiteral("bloom");
                     card.iconColor = QColor::fromRgba(kBloomColor);
@@ -153,8 +118,7 @@ void SeasonViewModel::rebuild()
         sec.pillText = QStringLiteral("%1 / %2 課").arg(done).arg(usable);
         sections.push_back(std::move(sec));
     }
-    m_phases.setSections(std::move(sections));
-    Q_EMIT changed();
+    m_phases.setRows(std::move(sections));
 }
 
 void SeasonViewModel::openWeek(int week)
@@ -164,7 +128,7 @@ void SeasonViewModel::openWeek(int week)
         return;
     const Week *w = s->weekByStart(week);
     if (w && !w->missing)
-        openLessonScreen(s->id, *w);
+        Navigator::instance().push(LessonRoute::of(s->id, *w));
 }
 
 } // namespace quorvel

@@ -2,12 +2,12 @@
 // The season screen: the season's figures, then its phases, each with a grid
 // of its week cards showing completion and check-ins.
 
-#include <QAbstractListModel>
+#include "ui/row_list_model.h"
+#include "ui/screen_view_model.h"
+
 #include <QColor>
-#include <QPointer>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
-#include <vector>
 
 namespace quorvel {
 
@@ -15,47 +15,63 @@ class AppState;
 struct Season;
 struct Week;
 
+// What one week card shows.
+struct WeekCardRow {
+    Q_GADGET
+    QML_VALUE_TYPE(weekCard)
+    Q_PROPERTY(int week MEMBER week)
+    Q_PROPERTY(bool missing MEMBER missing)
+    Q_PROPERTY(QString heading MEMBER heading)
+    Q_PROPERTY(QColor headingColor MEMBER headingColor)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString info MEMBER info)
+    Q_PROPERTY(QColor infoColor MEMBER infoColor)
+    Q_PROPERTY(bool done MEMBER done)
+    Q_PROPERTY(QString icon MEMBER icon)
+    Q_PROPERTY(QColor iconColor MEMBER iconColor)
+    Q_PROPERTY(int iconSize MEMBER iconSize)
+    Q_PROPERTY(QString accessibleName MEMBER accessibleName)
+public:
+    int week = 0;
+    bool missing = false;
+    QString heading;  // "第3周"
+    QColor headingColor;
+    QString title;
+    QString info;     // "A 檔 · 約5 分鐘 · 打卡 3/7 · 已完成"
+    QColor infoColor;
+    bool done = false;
+    QString icon;     // "bloom", "blossom" or none
+    QColor iconColor;
+    int iconSize = 0;
+    QString accessibleName;
+};
+
+// One section of the season screen: a phase with its weeks.
+struct PhaseSectionRow {
+    Q_GADGET
+    Q_PROPERTY(QString name MEMBER name)
+    Q_PROPERTY(QString sub MEMBER sub)
+    Q_PROPERTY(QString pillText MEMBER pillText)
+    Q_PROPERTY(QVariantList weeks READ weekList)
+public:
+    QString name;
+    QString sub;
+    QString pillText;  // "done / usable 課"
+    std::vector<WeekCardRow> weeks;
+    // The weeks for a view's repeater, each a weekCard value.
+    QVariantList weekList() const;
+};
+
 // One section per phase of the season, in file order.
-class PhaseSectionsModel : public QAbstractListModel {
+class PhaseSectionListModel : public RowListModel<PhaseSectionRow> {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The season screen's view-model owns it.")
 public:
-    enum Role { NameRole = Qt::UserRole + 1, SubRole, PillTextRole, WeeksRole };
-
-    // What a week card shows.
-    struct WeekCard {
-        int week = 0;
-        bool missing = false;
-        QString heading;  // "第3周"
-        QString title;
-        QString info;     // "A 檔 · 約5 分鐘 · 打卡 3/7 · 已完成"
-        bool done = false;
-        QString icon;     // "bloom", "blossom" or none
-        QColor iconColor;
-        int iconSize = 0;
-        QVariantMap toMap() const;
-    };
-    struct Section {
-        QString name;
-        QString sub;
-        QString pillText;  // "done / usable 課"
-        std::vector<WeekCard> weeks;
-    };
-
-    using QAbstractListModel::QAbstractListModel;
-    int rowCount(const QModelIndex &parent = {}) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
-    QHash<int, QByteArray> roleNames() const override;
-
-    void setSections(std::vector<Section> sections);
-    const std::vector<Section> &sections() const { return m_sections; }
-
-private:
-    std::vector<Section> m_sections;
+    using RowListModel::RowListModel;
 };
 
-class SeasonViewModel : public QObject {
+class SeasonViewModel : public ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString seasonId READ seasonId WRITE setSeasonId NOTIFY changed)
@@ -64,10 +80,10 @@ class SeasonViewModel : public QObject {
     Q_PROPERTY(double ratio READ ratio NOTIFY changed)
     Q_PROPERTY(QString percentText READ percentText NOTIFY changed)
     Q_PROPERTY(QColor seasonColor READ seasonColor NOTIFY changed)
-    Q_PROPERTY(quorvel::PhaseSectionsModel *phases READ phases CONSTANT)
+    Q_PROPERTY(quorvel::PhaseSectionListModel *phases READ phases CONSTANT)
 public:
     explicit SeasonViewModel(QObject *parent = nullptr);
-    explicit SeasonViewModel(AppState *state, QObject *parent = nullptr);
+    explicit SeasonViewModel(Session *session, QObject *parent = nullptr);
 
     QString seasonId() const { return m_seasonId; }
     void setSeasonId(const QString &id);
@@ -76,29 +92,27 @@ public:
     double ratio() const { return m_ratio; }
     QString percentText() const { return m_percentText; }
     QColor seasonColor() const { return m_color; }
-    PhaseSectionsModel *phases() { return &m_phases; }
+    PhaseSectionListModel *phases() { return &m_phases; }
 
     // The info line of a usable week card.
     static QString weekInfo(const AppState &app, const QString &seasonId, const Week &week);
 
     // Opens the lesson of a usable week; a missing week opens nothing.
     Q_INVOKABLE void openWeek(int week);
-    Q_INVOKABLE void rebuild();
 
-Q_SIGNALS:
-    void changed();
+protected:
+    void recompute(Session &session) override;
 
 private:
     const Season *season() const;
 
-    QPointer<AppState> m_app;
     QString m_seasonId;
     QString m_title;
     QString m_subtitle;
     double m_ratio = 0.0;
     QString m_percentText;
     QColor m_color;
-    PhaseSectionsModel m_phases;
+    PhaseSectionListModel m_phases;
 };
 
 } // namespace quorvel

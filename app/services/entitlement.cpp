@@ -1,11 +1,12 @@
 #include "services/entitlement.h"
+#include "services/logging.h"
 
-#include "platform/platform.h"
+#include "platform/app_info.h"
+#include "platform/http_client.h"
+#include "platform/preference_store.h"
+#include "platform/secure_store.h"
 
-#include <QLoggingCategory>
 #include <nlohmann/json.hpp>
-
-Q_LOGGING_CATEGORY(lcAccount, "quorvel.account", QtInfoMsg)
 
 namespace quorvel {
 
@@ -20,7 +21,7 @@ QString Entitlement::configuredBaseUrl()
     return fromEnv.isEmpty() ? QStringLiteral(QUORVEL_DEFAULT_BASE_URL) : fromEnv;
 }
 
-Entitlement::Entitlement(PreferenceStore &prefs, QString configured) : m_prefs(prefs), m_baseUrl(std::move(configured))
+Entitlement::Entitlement(Deps deps) : m_deps(std::move(deps)), m_baseUrl(m_deps.baseUrl)
 {
     if (m_baseUrl.endsWith(QLatin1Char('/')))
         m_baseUrl.chop(1);
@@ -33,14 +34,14 @@ QByteArray Entitlement::bearer() const
 
 QCoro::Task<void> Entitlement::load()
 {
-    const auto stored = m_prefs.getString(kDeviceKey);
+    const auto stored = m_deps.prefs.getString(kDeviceKey);
     if (stored && !stored->isEmpty()) {
         m_deviceId = *stored;
     } else {
-        m_deviceId = Platform::instance().appInfo->uuidV4();
-        m_prefs.setString(kDeviceKey, *m_deviceId);
+        m_deviceId = m_deps.appInfo->uuidV4();
+        m_deps.prefs.setString(kDeviceKey, *m_deviceId);
     }
-    m_token = co_await Platform::instance().secureStore->read(kTokenKey);
+    m_token = co_await m_deps.secureStore->read(kTokenKey);
     Q_EMIT changed();
 }
 
@@ -58,7 +59,7 @@ QCoro::Task<bool> Entitlement::ensureLogin()
         req.body = QByteArray::fromStdString(body.dump());
         req.timeout = loginTimeout;
 
-        const HttpResponse res = co_await Platform::instance().http->send(std::move(req));
+        const HttpResponse res = co_await m_deps.http->send(std::move(req));
         if (res.status != 200) {
             qCInfo(lcAccount) << "device login failed:" << (res.status ? QString::number(res.status) : res.error);
             co_return false;
@@ -69,7 +70,7 @@ QCoro::Task<bool> Entitlement::ensureLogin()
             co_return false;
         }
         const QString token = QString::fromStdString(json["token"].get<std::string>());
-        co_await Platform::instance().secureStore->write(kTokenKey, token);
+        co_await m_deps.secureStore->write(kTokenKey, token);
         m_token = token;
         co_return true;
     } catch (const std::exception &e) {
@@ -82,7 +83,7 @@ QCoro::Task<bool> Entitlement::ensureLogin()
 QCoro::Task<void> Entitlement::logout()
 {
     m_token.reset();
-    co_await Platform::instance().secureStore->remove(kTokenKey);
+    co_await m_deps.secureStore->remove(kTokenKey);
     Q_EMIT changed();
 }
 

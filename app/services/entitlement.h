@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace quorvel {
@@ -27,7 +28,16 @@ public:
     // the build's default.
     static QString configuredBaseUrl();
 
-    Entitlement(PreferenceStore &prefs, QString baseUrlSetting = Entitlement::configuredBaseUrl());
+    // What the account uses; all of it outlives the account.
+    struct Deps {
+        PreferenceStore &prefs;
+        std::shared_ptr<SecureStore> secureStore;
+        std::shared_ptr<HttpClient> http;
+        std::shared_ptr<AppInfo> appInfo;
+        QString baseUrl = Entitlement::configuredBaseUrl();
+    };
+
+    explicit Entitlement(Deps deps);
 
     QCoro::Task<void> load();
     QCoro::Task<bool> ensureLogin();
@@ -47,7 +57,7 @@ Q_SIGNALS:
     void changed();
 
 private:
-    PreferenceStore &m_prefs;
+    Deps m_deps;
     QString m_baseUrl;
     std::optional<QString> m_deviceId;
     std::optional<QString> m_token;

@@ -1,8 +1,11 @@
 #pragma once
-// Diagnostic categories of the background services.
+// The diagnostic categories of this subsystem (QT_LOGGING_RULES selects them).
 
 #include <QLoggingCategory>
 
+namespace quorvel {
+Q_DECLARE_LOGGING_CATEGORY(lcAccount)
 Q_DECLARE_LOGGING_CATEGORY(lcFeedback)
 Q_DECLARE_LOGGING_CATEGORY(lcUpdate)
 Q_DECLARE_LOGGING_CATEGORY(lcReminder)
+} // namespace quorvel

@@ -1,8 +1,17 @@
 #pragma once
-// The one navigation stack. Screens ask for a page by name with its arguments;
+// The one navigation stack. A page is reached through its route: a Q_GADGET
+// whose properties are the page's arguments, registered once with the page's
+// QML file by the feature folder that owns it. Screens ask for a route value;
 // the root view owns the stack and follows these requests.
+//
+//   struct SeasonRoute { Q_GADGET  Q_PROPERTY(QString seasonId MEMBER seasonId) public: QString seasonId; };
+//   Navigator::registerPage<SeasonRoute>("screens/qml/SeasonPage.qml");
+//   Navigator::instance().push(SeasonRoute{id});
+// The page declares `required property string seasonId`.
 
+#include <QList>
 #include <QObject>
+#include <QUrl>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -17,12 +26,38 @@ class Navigator : public QObject {
     QML_SINGLETON
     Q_PROPERTY(int depth READ depth NOTIFY depthChanged)
 public:
+    struct Page {
+        const QMetaObject *route;
+        QUrl url;
+    };
+
     static Navigator &instance();
     static Navigator *create(QQmlEngine *, QJSEngine *);
 
-    // page: a QML page of this module by file name ("SeasonPage").
-    Q_INVOKABLE void push(const QString &page, const QVariantMap &args = {});
-    Q_INVOKABLE void replace(const QString &page, const QVariantMap &args = {});
+    // qmlFile: the page's path inside the module ("screens/qml/SeasonPage.qml").
+    template <typename Route>
+    static void registerPage(const char *qmlFile)
+    {
+        addPage(Route::staticMetaObject, qmlFile);
+    }
+    // Every registered page, in the order of registration.
+    static const QList<Page> &pages();
+    static const Page *pageOf(const QMetaObject &route);
+    // The page's arguments: every property of the route by its name.
+    static QVariantMap arguments(const QMetaObject &route, const void *value);
+    // The route's name: its class name without the namespace.
+    static QString routeName(const QMetaObject &route);
+
+    template <typename Route>
+    void push(const Route &route)
+    {
+        request(Push, Route::staticMetaObject, &route);
+    }
+    template <typename Route>
+    void replace(const Route &route)
+    {
+        request(Replace, Route::staticMetaObject, &route);
+    }
     Q_INVOKABLE void pop();
 
     int depth() const { return m_depth; }
@@ -30,13 +65,16 @@ public:
     Q_INVOKABLE void setDepth(int depth);
 
 Q_SIGNALS:
-    void pushRequested(const QString &page, const QVariantMap &args);
-    void replaceRequested(const QString &page, const QVariantMap &args);
+    void pushRequested(const QString &route, const QUrl &page, const QVariantMap &args);
+    void replaceRequested(const QString &route, const QUrl &page, const QVariantMap &args);
     void popRequested();
     void depthChanged();
 
 private:
+    enum Kind { Push, Replace };
     Navigator() = default;
+    static void addPage(const QMetaObject &route, const char *qmlFile);
+    void request(Kind kind, const QMetaObject &route, const void *value);
     int m_depth = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "ui/theme_controller.h"
 
 #include "platform/system_appearance.h"
-#include "records/app_state.h"
 #include "ui/color/color_scheme.h"
 
 #include <QJSEngine>
@@ -86,13 +85,15 @@ QColor ThemeController::fieldFill() const
     return withAlpha(role(QStringLiteral("surfaceContainerHighest")), 0.35);
 }
 
-void ThemeController::attach(AppState *state)
+void ThemeController::setMode(int mode)
 {
-    QObject::disconnect(m_stateConn);
-    m_state = state;
-    if (m_state)
-        m_stateConn = connect(m_state, &AppState::changed, this, &ThemeController::refresh);
+    m_wantedMode = mode;
     refresh();
+}
+
+QColor ThemeController::focusRing() const
+{
+    return role(QStringLiteral("primary"));
 }
 
 void ThemeController::setAppearance(SystemAppearance *appearance)
@@ -106,7 +107,7 @@ void ThemeController::setAppearance(SystemAppearance *appearance)
 
 void ThemeController::refresh()
 {
-    const int mode = m_state ? int(m_state->themeMode()) : 0;
+    const int mode = m_wantedMode;
     const bool dark = effectiveDark(mode, m_appearance && m_appearance->prefersDark());
     if (m_initialised && dark == m_dark && mode == m_mode)
         return;

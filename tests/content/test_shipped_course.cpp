@@ -324,3 +324,227 @@ TEST(ShippedCourse, ReadingAidsAnnotateCharactersTheLessonShows)
     }
     EXPECT_GE(lessons, 30);
 }
+
+// ---------------------------------------------------------------------------
+// The style sheet's mechanical rules (docs/style-sheet.md). The same figures are
+// printed for the whole course by tools/content/report.py.
+
+namespace {
+
+// Every text of a lesson a learner can see or hear, with where it sits.
+std::vector<std::pair<std::string, QString>> lessonTexts(const Season &s, const Week &w)
+{
+    std::vector<std::pair<std::string, QString>> out;
+    const std::string at = where(s, w);
+    out.emplace_back(at + " title", w.title);
+    for (const Slide &slide : w.slides) {
+        for (const QString &p : slide.paras)
+            out.emplace_back(at + " page " + std::to_string(slide.n), p);
+        if (slide.notes)
+            out.emplace_back(at + " notes " + std::to_string(slide.n), *slide.notes);
+    }
+    if (!w.a)
+        return out;
+    const LessonA &a = *w.a;
+    const auto add = [&](const char *member, const QStringList &list) {
+        for (const QString &t : list)
+            out.emplace_back(at + " " + member, t);
+    };
+    add("opening", a.opening);
+    add("promise", {a.promise});
+    for (const SceneChoice &c : a.choices) {
+        add("judgement", {c.scene, c.sit, c.insight});
+        add("judgement option", c.options);
+        add("judgement feedback", c.fb);
+    }
+    add("cheatsheet", a.cheatsheet);
+    add("speedtips", a.speedtips);
+    add("needtoknow", a.needtoknow);
+    add("misconceptions", a.misconceptions);
+    add("action", {a.mainTitle, a.bonusTitle});
+    add("action", a.steps);
+    add("action", a.bonusText);
+    add("checkin", a.checkin.prompts);
+    add("golden", a.golden);
+    add("eye", {a.lens, a.eyeText});
+    add("talk", {a.talk});
+    return out;
+}
+
+int characters(const QString &text)
+{
+    return int(text.toUcs4().size());
+}
+
+// "十二" -> 12, "兩" -> 2, "7" -> 7; -1 when it is no number.
+int chineseNumber(const QString &text)
+{
+    static const QString digits = QStringLiteral("零一二三四五六七八九");
+    bool isInt = false;
+    if (const int n = text.toInt(&isInt); isInt)
+        return n;
+    const auto digit = [](QChar c) {
+        if (c == u'兩')
+            return 2;
+        return int(digits.indexOf(c));
+    };
+    const qsizetype ten = text.indexOf(u'十');
+    if (ten < 0)
+        return text.size() == 1 ? digit(text.front()) : -1;
+    const int tens = ten == 0 ? 1 : digit(text.front());
+    const int units = ten + 1 < text.size() ? digit(text.at(ten + 1)) : 0;
+    return tens < 0 || units < 0 || ten > 1 ? -1 : tens * 10 + units;
+}
+
+// The age band of a judgement: the first child's age its situation names
+// (「三歲的朵朵」, 「十個月大的寶寶」). -1 when it names none in the bands.
+int ageBand(const QString &sit)
+{
+    static const QRegularExpression age(QStringLiteral("([零一二兩三四五六七八九十0-9]{1,3})(歲|個多?月)"));
+    for (auto it = age.globalMatch(sit); it.hasNext();) {
+        const auto m = it.next();
+        const int n = chineseNumber(m.captured(1));
+        if (n < 0)
+            continue;
+        if (m.captured(2) != QStringLiteral("歲"))
+            return n < 48 ? 0 : -1;
+        if (n <= 3)
+            return 0;
+        if (n <= 6)
+            return 1;
+        if (n <= 9)
+            return 2;
+        return n <= 13 ? 3 : -1;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(ShippedCourse, AgeBandsReadTheFirstAgeOfASituation)
+{
+    const struct {
+        const char *sit;
+        int band;
+    } cases[] = {
+        {"一歲半的小安又醒了", 0},       {"十個月大的寶寶", 0},       {"三歲的朵朵和七歲的哥哥", 0},
+        {"五歲的恩恩在公園", 1},         {"六歲的阿諾", 1},           {"下午九歲的阿丁動手", 2},
+        {"十歲的小蕾", 3},               {"十三歲的曉嵐", 3},         {"十二歲的家明", 3},
+        {"三十六歲的爸爸", -1},          {"孩子們都睡了", -1},        {"幾歲的孩子都一樣，八歲的小樹", 2},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ageBand(QString::fromUtf8(c.sit)), c.band) << c.sit;
+}
+
+TEST(ShippedCourse, JudgementsCannotBeAnsweredByTheirForm)
+{
+    for (const Season &s : course().seasons) {
+        std::map<int, int> positions;
+        int scored = 0, rightLongest = 0;
+        for (const Week &w : s.weeks) {
+            if (!w.a)
+                continue;
+            for (const SceneChoice &c : w.a->choices) {
+                if (c.ok < 0)
+                    continue;
+                ++scored;
+                ++positions[c.ok];
+                int longestOther = 0;
+                for (qsizetype i = 0; i < c.options.size(); ++i)
+                    if (i != c.ok)
+                        longestOther = std::max(longestOther, characters(c.options[i]));
+                // A tie still reads as "the long one".
+                rightLongest += characters(c.options[c.ok]) >= longestOther ? 1 : 0;
+            }
+        }
+        ASSERT_GT(scored, 0) << s.id.toStdString();
+        for (const auto &[position, count] : positions)
+            EXPECT_LE(count * 100, scored * 40)
+                << s.id.toStdString() << ": option " << position + 1 << " is the right one in " << count << " of "
+                << scored << " judgements";
+        EXPECT_LE(rightLongest * 100, scored * 40)
+            << s.id.toStdString() << ": the right option is the longest in " << rightLongest << " of " << scored;
+    }
+}
+
+TEST(ShippedCourse, JudgementsCoverEveryAgeBandInEverySeason)
+{
+    static const char *bands[] = {"0–3", "4–6", "7–9", "10–13"};
+    for (const Season &s : course().seasons) {
+        int counts[4] = {}, judgements = 0;
+        for (const Week &w : s.weeks) {
+            if (!w.a)
+                continue;
+            for (const SceneChoice &c : w.a->choices) {
+                ++judgements;
+                if (const int band = ageBand(c.sit); band >= 0)
+                    ++counts[band];
+            }
+        }
+        for (int b = 0; b < 4; ++b)
+            EXPECT_GE(counts[b] * 100, judgements * 15)
+                << s.id.toStdString() << ": " << counts[b] << " of " << judgements << " judgements are about children aged "
+                << bands[b];
+    }
+}
+
+TEST(ShippedCourse, OneLocaleAndOneRuleFor着And著)
+{
+    // Words of one region, or not the interface's usage, and what the course says instead.
+    static const char *never[][2] = {
+        {"螢幕", "屏幕"},   {"網路", "網絡"},     {"影片", "視頻"},     {"軟體", "軟件"},     {"零用錢", "零花錢"},
+        {"訊息", "消息"},   {"聯絡簿", "家校聯繫本"}, {"聯絡本", "家校聯繫本"}, {"段考", "考試"}, {"會考", "升學考試"},
+        {"國中", "初中"},   {"國小", "小學"},     {"幼稚園", "幼兒園"}, {"安親班", "課後班"}, {"才藝班", "興趣班"},
+        {"把拔", "爸爸"},   {"馬麻", "媽媽"},     {"阿公", "爺爺或外公"}, {"阿嬤", "奶奶或外婆"},
+    };
+    // 著 is read zhù only in these words; everywhere else the course writes 着,
+    // the form the read-aloud's polyphone table knows.
+    static const QStringList zhu = {QStringLiteral("著名"), QStringLiteral("著作"), QStringLiteral("名著"),
+                                    QStringLiteral("原著"), QStringLiteral("巨著"), QStringLiteral("編著"),
+                                    QStringLiteral("論著"), QStringLiteral("著述"), QStringLiteral("著稱"),
+                                    QStringLiteral("顯著"), QStringLiteral("土著")};
+    for (const Season &s : course().seasons) {
+        for (const Week &w : s.weeks) {
+            for (const auto &[at, text] : lessonTexts(s, w)) {
+                for (const auto &word : never)
+                    EXPECT_FALSE(text.contains(QString::fromUtf8(word[0])))
+                        << at << ": " << word[0] << " (the course says " << word[1] << "): " << text.toStdString();
+                QString rest = text;
+                for (const QString &word : zhu) {
+                    EXPECT_FALSE(text.contains(QString(word).replace(u'著', u'着'))) << at << ": " << text.toStdString();
+                    rest.replace(word, QString());
+                }
+                EXPECT_FALSE(rest.contains(u'著')) << at << ": 著 outside a zhù word: " << text.toStdString();
+            }
+        }
+    }
+}
+
+TEST(ShippedCourse, PromisesFirstPagesAndReviewsFollowOneTemplate)
+{
+    static const QString ordinals = QStringLiteral("一二三四五六七八九十");
+    std::map<QString, std::vector<std::string>> golden;
+    for (const Season &s : course().seasons) {
+        for (const Week &w : s.weeks) {
+            const std::string at = where(s, w);
+            ASSERT_FALSE(w.slides.empty()) << at;
+            const QStringList &first = w.slides.front().paras;
+            EXPECT_EQ(first.front(), w.title) << at << ": page 1 opens with the title";
+            EXPECT_TRUE(first.back().startsWith(QStringLiteral("【重點】"))) << at << ": page 1 ends with 【重點】";
+            if (w.title.contains(QStringLiteral("覆盤"))) {
+                bool templated = w.title.startsWith(QStringLiteral("全季總覆盤："));
+                for (size_t i = 0; i < s.phases.size() && !templated; ++i)
+                    templated = w.title == QStringLiteral("第%1階段覆盤：%2").arg(ordinals.at(i)).arg(s.phases[i].name);
+                EXPECT_TRUE(templated) << at << ": a review is 第N階段覆盤：<phase> or 全季總覆盤：…";
+            }
+            if (!w.a)
+                continue;
+            EXPECT_TRUE(w.a->promise.startsWith(QStringLiteral("這週結束時，你能"))) << at << ": " << w.a->promise.toStdString();
+            for (const QString &g : w.a->golden)
+                golden[g.trimmed()].push_back(at);
+        }
+    }
+    for (const auto &[sentence, lessons] : golden)
+        EXPECT_EQ(lessons.size(), 1u) << sentence.toStdString() << " is the golden sentence of " << lessons.size()
+                                      << " lessons, the first " << lessons.front();
+}

@@ -5,7 +5,7 @@
 // speaking, word events at chosen offsets, odd language and voice lists.
 
 #include "platform/tts_engine.h"
-#include "read_aloud/tts_waits.h"
+#include "platform/wait_clock.h"
 
 #include <QHash>
 #include <QList>

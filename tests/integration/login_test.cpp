@@ -58,7 +58,11 @@ protected:
 TEST_F(LoginAgainstServer, EnsureLoginObtainsATokenTheServerAccepts)
 {
     // The configured URL ends in "/": the login address must not double it.
-    Entitlement account(prefs_, baseUrl());
+    Entitlement account({.prefs = prefs_,
+                         .secureStore = Platform::instance().secureStore,
+                         .http = Platform::instance().http,
+                         .appInfo = Platform::instance().appInfo,
+                         .baseUrl = baseUrl()});
     EXPECT_TRUE(QCoro::waitFor(account.ensureLogin()));
 
     ASSERT_TRUE(account.token());
@@ -96,7 +100,11 @@ TEST_F(LoginAgainstServer, EveryFailedLoginKeepsTheEarlierToken)
         {"too slow", rule([](ds::FaultRule &f) { f.delayMs = 1500; })},
     };
 
-    Entitlement account(prefs_, baseUrl());
+    Entitlement account({.prefs = prefs_,
+                         .secureStore = Platform::instance().secureStore,
+                         .http = Platform::instance().http,
+                         .appInfo = Platform::instance().appInfo,
+                         .baseUrl = baseUrl()});
     account.loginTimeout = std::chrono::milliseconds(500);
     ASSERT_TRUE(QCoro::waitFor(account.ensureLogin()));
     const QString first = *account.token();

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "records/app_state.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -28,8 +29,7 @@ protected:
 TEST_F(AppStateTest, ChangesAreWrittenAndAnnounced)
 {
     auto s = load();
-    int calls = 0;
-    const int id = s->addListener([&] { ++calls; });
+    QSignalSpy calls(s.get(), &AppState::changed);
 
     s->toggleDone("s1-w1");
     EXPECT_TRUE(s->isDone("s1-w1"));
@@ -49,11 +49,7 @@ TEST_F(AppStateTest, ChangesAreWrittenAndAnnounced)
     s->setThemeMode(ThemeMode::Dark);
     EXPECT_EQ(prefs.getInt("qv_theme"), 2);
     s->clearCache();
-    EXPECT_EQ(calls, 8);
-
-    s->removeListener(id);
-    s->setLast("s1-w3");
-    EXPECT_EQ(calls, 8);
+    EXPECT_EQ(calls.size(), 8);
 }
 
 TEST_F(AppStateTest, RestoresWhatWasStored)
@@ -199,11 +195,10 @@ TEST_F(AppStateTest, ClearingEverythingEmptiesTheStore)
     auto s = load();
     s->toggleDone("s1-w1");
     s->saveNote("s1-w1", "n");
-    int calls = 0;
-    s->addListener([&] { ++calls; });
+    QSignalSpy calls(s.get(), &AppState::changed);
     s->clearAllLearnerData();
     EXPECT_TRUE(s->progress().isEmpty());
     EXPECT_TRUE(s->notes().isEmpty());
     EXPECT_TRUE(prefs.keys().isEmpty());
-    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(calls.size(), 1);
 }

@@ -5,6 +5,7 @@
 #include "records/weekly_logic.h"
 
 #include <QTimeZone>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -67,8 +68,7 @@ protected:
 TEST_F(WeeklyTest, SavingADayReplacesItAndKeepsDaysInOrder)
 {
     auto s = load(library({season("s1", {lesson(3, "暫停")})}));
-    int calls = 0;
-    s->addListener([&] { ++calls; });
+    QSignalSpy calls(s.get(), &AppState::changed);
 
     EXPECT_EQ(AppState::_punchKey("s1", 3), "punch_s1-3");
     clock = 1000;
@@ -83,7 +83,7 @@ TEST_F(WeeklyTest, SavingADayReplacesItAndKeepsDaysInOrder)
     EXPECT_EQ(s->punchOf("s1", 3, 3)->dump(), R"({"d":3,"a":["again"],"ts":3000})");
     EXPECT_FALSE(s->punchOf("s1", 3, 2).has_value());
     EXPECT_TRUE(s->punchesOf("s2", 3).empty());
-    EXPECT_EQ(calls, 3);
+    EXPECT_EQ(calls.size(), 3);
 }
 
 TEST_F(WeeklyTest, OddStoredRecordsAreReadWithoutFailing)

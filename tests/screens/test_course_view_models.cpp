@@ -1,12 +1,14 @@
 // What the home screen, the weekly card, the season screen and the check-in
 // sheet show and where they lead, computed from the learner's records.
 #include "content/content.h"
+#include "fakes/fake_session.h"
 #include "fakes/fakes.h"
 #include "records/app_state.h"
 #include "records/course_builder.h"
 #include "records/weekly_logic.h"
 #include "screens/home_view_model.h"
-#include "screens/punch_sheet_model.h"
+#include "screens/punch_sheet_view_model.h"
+#include "screens/routes.h"
 #include "screens/ring_painter.h"
 #include "screens/season_view_model.h"
 #include "ui/icon_item.h"
@@ -51,12 +53,13 @@ protected:
     {
         if (pushes.isEmpty())
             return {};
-        return {pushes.last().at(0).toString(), pushes.last().at(1).toMap()};
+        return {pushes.last().at(0).toString(), pushes.last().at(2).toMap()};
     }
 
     fakes::MemoryPreferenceStore prefs;
     qint64 clock = local(2026, 12, 17, 9).toMSecsSinceEpoch();  // a Thursday
     QSignalSpy pushes{&Navigator::instance(), &Navigator::pushRequested};
+    static void SetUpTestSuite() { registerCourseRoutes(); }
 };
 
 } // namespace
@@ -64,14 +67,15 @@ protected:
 TEST_F(CourseScreensTest, HeroStartsWithTheFirstSeasonThenContinuesTheLastLesson)
 {
     auto s = loadFixture();
-    HomeViewModel home(s.get());
+    fakes::FakeSession session{*s};
+    HomeViewModel home(&session);
     EXPECT_EQ(home.heroButtonText(), "從第一季第 1 周開始");
     EXPECT_EQ(home.heroButtonIcon(), "trophy");
     EXPECT_EQ(home.ringValue(), 0.0);
     EXPECT_EQ(home.ringCaption(), "0/7");
     EXPECT_EQ(home.heroLine(), "兩季共 7 節課的家庭成長體系——先安頓好自己，再連接孩子，最後建立讓全家長期受益的系統。");
     home.openHero();
-    EXPECT_EQ(lastPush(), (std::pair<QString, QVariantMap>{"SeasonPage", {{"seasonId", "s1"}}}));
+    EXPECT_EQ(lastPush(), (std::pair<QString, QVariantMap>{"SeasonRoute", {{"seasonId", "s1"}}}));
 
     QSignalSpy changed(&home, &HomeViewModel::changed);
     s->setLast("s2-w1");
@@ -79,7 +83,7 @@ TEST_F(CourseScreensTest, HeroStartsWithTheFirstSeasonThenContinuesTheLastLesson
     EXPECT_EQ(home.heroButtonText(), "繼續學習 · 第1周");
     EXPECT_EQ(home.heroButtonIcon(), "play");
     home.openHero();
-    EXPECT_EQ(lastPush().first, "LessonPage");
+    EXPECT_EQ(lastPush().first, "LessonRoute");
     EXPECT_EQ(lastPush().second.value("seasonId"), "s2");
     EXPECT_EQ(lastPush().second.value("week"), 1);
     EXPECT_EQ(lastPush().second.value("lessonTitle"), "系統");
@@ -97,7 +101,8 @@ TEST_F(CourseScreensTest, HeroStartsWithTheFirstSeasonThenContinuesTheLastLesson
 TEST_F(CourseScreensTest, ThemeToggleGoesToDarkFromSystemAndBack)
 {
     auto s = loadFixture();
-    HomeViewModel home(s.get());
+    fakes::FakeSession session{*s};
+    HomeViewModel home(&session);
     EXPECT_EQ(s->themeMode(), ThemeMode::System);
     EXPECT_EQ(home.themeToggleIcon(), "dark_mode");
     home.toggleThemeMode();
@@ -116,9 +121,10 @@ TEST_F(CourseScreensTest, SeasonCardsFollowTheRecords)
     // The second-season colour goes with any id but "s1", wherever it stands.
     auto s = load(library({season("s2", {lesson(1, "甲")}), season("s1", {lesson(1, "一"), lesson(2, "二")},
                                                                 {{"安頓自己", "", 1, 1}, {"看懂孩子", "", 2, 2}})}));
-    HomeViewModel home(s.get());
+    fakes::FakeSession session{*s};
+    HomeViewModel home(&session);
     QAbstractItemModelTester tester(home.seasons(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const auto &cards = home.seasons()->cards();
+    const auto &cards = home.seasons()->rows();
     ASSERT_EQ(cards.size(), 2u);
     EXPECT_EQ(cards[0].color, QColor(0x2F, 0x6B, 0x60));
     EXPECT_EQ(cards[1].color, QColor(0xC0, 0x5F, 0x3C));
@@ -128,10 +134,10 @@ TEST_F(CourseScreensTest, SeasonCardsFollowTheRecords)
     QSignalSpy rows(home.seasons(), &QAbstractItemModel::dataChanged);
     s->toggleDone("s1-w2");
     EXPECT_EQ(rows.size(), 1);
-    EXPECT_EQ(home.seasons()->cards()[1].doneText, "已完成 1 / 2 課");
-    EXPECT_DOUBLE_EQ(home.seasons()->cards()[1].ratio, 0.5);
+    EXPECT_EQ(home.seasons()->rows()[1].doneText, "已完成 1 / 2 課");
+    EXPECT_DOUBLE_EQ(home.seasons()->rows()[1].ratio, 0.5);
     home.openSeason("s2");
-    EXPECT_EQ(lastPush(), (std::pair<QString, QVariantMap>{"SeasonPage", {{"seasonId", "s2"}}}));
+    EXPECT_EQ(lastPush(), (std::pair<QString, QVariantMap>{"SeasonRoute", {{"seasonId", "s2"}}}));
     const auto before = pushes.size();
     home.openSeason("s9");  // not in the course
     EXPECT_EQ(pushes.size(), before);
@@ -141,11 +147,12 @@ TEST_F(CourseScreensTest, WeeklyCardStates)
 {
     auto s = load(library({season("s1", {lesson(1, "先照顧自己"), lesson(2, "暫停"), lesson(3, "觀察", true, 0)}),
                            season("s2", {lesson(1, "系統")})}));
-    HomeViewModel home(s.get());
-    const WeeklyPracticeModel &card = *home.weekly();
+    fakes::FakeSession session{*s};
+    HomeViewModel home(&session);
+    const WeeklyPracticeViewModel &card = *home.weekly();
 
     // Nothing recorded: on Thursday the week has not started; on Monday it kicks off.
-    EXPECT_EQ(card.state(), WeeklyPracticeModel::State::Fresh);
+    EXPECT_EQ(card.state(), WeeklyPracticeViewModel::State::Fresh);
     EXPECT_EQ(card.icon(), "sun");
     EXPECT_EQ(card.weekStartText(), "12/14 起");
     EXPECT_EQ(card.title(), "這周還沒開始練");
@@ -165,7 +172,7 @@ TEST_F(CourseScreensTest, WeeklyCardStates)
     punch(*s, "s1", 2, 2);
     clock = local(2026, 12, 17, 9).toMSecsSinceEpoch();
     s->savePunch("s1", 2, 3, {"x"});
-    EXPECT_EQ(card.state(), WeeklyPracticeModel::State::Practice);
+    EXPECT_EQ(card.state(), WeeklyPracticeViewModel::State::Practice);
     EXPECT_EQ(card.icon(), "note");
     EXPECT_EQ(card.title(), "本週動作 · 已打卡 3 / 7 天");
     EXPECT_EQ(card.subtitle(), "第2周《暫停》· 本週已記錄 1 次");
@@ -175,7 +182,7 @@ TEST_F(CourseScreensTest, WeeklyCardStates)
     // Finished (in bloom), nothing else under way: "pick the next lesson".
     // Days 1 and 2 are saved again this week: all 7 count.
     punch(*s, "s1", 2, 7);
-    EXPECT_EQ(card.state(), WeeklyPracticeModel::State::Recorded);
+    EXPECT_EQ(card.state(), WeeklyPracticeViewModel::State::Recorded);
     EXPECT_EQ(card.icon(), "flower");
     EXPECT_EQ(card.title(), "本週已記錄 7 次練習");
     EXPECT_EQ(card.subtitle(), "動作打滿就換下一課 · 花園已盛放 1 株");
@@ -193,15 +200,16 @@ TEST_F(CourseScreensTest, WeeklyCardStates)
 TEST_F(CourseScreensTest, WeeklyCardButtonLeadsToTheSheetTheLastLessonOrTheFirstSeason)
 {
     auto s = load(library({season("s1", {lesson(1, "先照顧自己"), lesson(2, "暫停")}), season("s2", {lesson(4, "系統")})}));
-    HomeViewModel home(s.get());
-    WeeklyPracticeModel &card = *home.weekly();
-    QSignalSpy sheet(&card, &WeeklyPracticeModel::sheetRequested);
+    fakes::FakeSession session{*s};
+    HomeViewModel home(&session);
+    WeeklyPracticeViewModel &card = *home.weekly();
+    QSignalSpy sheet(&card, &WeeklyPracticeViewModel::sheetRequested);
 
     card.activate();
-    EXPECT_EQ(lastPush(), (std::pair<QString, QVariantMap>{"SeasonPage", {{"seasonId", "s1"}}}));
+    EXPECT_EQ(lastPush(), (std::pair<QString, QVariantMap>{"SeasonRoute", {{"seasonId", "s1"}}}));
     s->setLast("s2-w4");
     card.activate();
-    EXPECT_EQ(lastPush().first, "LessonPage");
+    EXPECT_EQ(lastPush().first, "LessonRoute");
     EXPECT_EQ(lastPush().second.value("week"), 4);
     EXPECT_TRUE(sheet.isEmpty());
 
@@ -217,7 +225,8 @@ TEST_F(CourseScreensTest, WeeklyCardButtonLeadsToTheSheetTheLastLessonOrTheFirst
 TEST_F(CourseScreensTest, SeasonScreenOfTheFixtureCourse)
 {
     auto s = loadFixture();
-    SeasonViewModel vm(s.get());
+    fakes::FakeSession session{*s};
+    SeasonViewModel vm(&session);
     vm.setSeasonId("s1");
     QAbstractItemModelTester tester(vm.phases(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(vm.title(), "第一季 · 0/6 課");
@@ -225,7 +234,7 @@ TEST_F(CourseScreensTest, SeasonScreenOfTheFixtureCourse)
     EXPECT_EQ(vm.percentText(), "0%");
     EXPECT_EQ(vm.seasonColor(), QColor(0xC0, 0x5F, 0x3C));
 
-    const auto &sections = vm.phases()->sections();
+    const auto &sections = vm.phases()->rows();
     ASSERT_EQ(sections.size(), 2u);
     EXPECT_EQ(sections[0].name, "安頓自己");
     EXPECT_EQ(sections[0].sub, "情緒先落地");
@@ -247,26 +256,26 @@ TEST_F(CourseScreensTest, SeasonScreenOfTheFixtureCourse)
     punch(*s, "s1", 3, 3);
     EXPECT_EQ(vm.title(), "第一季 · 1/6 課");
     EXPECT_EQ(vm.percentText(), "17%");
-    EXPECT_EQ(vm.phases()->sections()[0].pillText, "1 / 3 課");
-    const auto &w2 = vm.phases()->sections()[0].weeks[1];
+    EXPECT_EQ(vm.phases()->rows()[0].pillText, "1 / 3 課");
+    const auto &w2 = vm.phases()->rows()[0].weeks[1];
     EXPECT_EQ(w2.info, "9 頁 · 已完成");
     EXPECT_TRUE(w2.done);
     EXPECT_EQ(w2.icon, "blossom");
     EXPECT_EQ(w2.iconColor, QColor(0x31, 0x69, 0x5F));
-    EXPECT_EQ(vm.phases()->sections()[0].weeks[2].info, "A 檔 · 約3 分鐘 · 打卡 3/7");
+    EXPECT_EQ(vm.phases()->rows()[0].weeks[2].info, "A 檔 · 約3 分鐘 · 打卡 3/7");
 
     // Five check-ins bloom without being marked complete; then complete.
     s->savePunch("s1", 3, 4, {});
     s->savePunch("s1", 3, 5, {});
-    const auto &w3 = vm.phases()->sections()[0].weeks[2];
+    const auto &w3 = vm.phases()->rows()[0].weeks[2];
     EXPECT_EQ(w3.icon, "bloom");
     EXPECT_EQ(w3.iconSize, 19);
     EXPECT_EQ(w3.iconColor, QColor(0xC2, 0x93, 0x38));
     EXPECT_EQ(w3.info, "A 檔 · 約3 分鐘 · 打卡 5/7");
     EXPECT_FALSE(w3.done);
     s->toggleDone("s1-w3");
-    EXPECT_EQ(vm.phases()->sections()[0].weeks[2].info, "A 檔 · 約3 分鐘 · 打卡 5/7 · 已完成");
-    EXPECT_EQ(vm.phases()->sections()[0].weeks[2].icon, "bloom");
+    EXPECT_EQ(vm.phases()->rows()[0].weeks[2].info, "A 檔 · 約3 分鐘 · 打卡 5/7 · 已完成");
+    EXPECT_EQ(vm.phases()->rows()[0].weeks[2].icon, "bloom");
 
     for (const QString &icon : {QStringLiteral("bloom"), QStringLiteral("blossom")})
         EXPECT_TRUE(IconItem::knows(icon)) << icon.toStdString();
@@ -277,27 +286,29 @@ TEST_F(CourseScreensTest, SeasonScreenPhaseRangesAndTaps)
     Week odd = lesson(3, "自訂天數", true, 0);  // shows its own days count, 0
     auto s = load(library({season("s2", {lesson(1, "一"), lesson(2, "二"), odd, lesson(9, "不在任何階段")},
                                   {{"甲", "", 1, 2}, {"乙", "小字", 2, 3}})}));
-    SeasonViewModel vm(s.get());
+    fakes::FakeSession session{*s};
+    SeasonViewModel vm(&session);
     vm.setSeasonId("s2");
     EXPECT_EQ(vm.seasonColor(), QColor(0x2F, 0x6B, 0x60));
     EXPECT_EQ(vm.title(), "第二季 · 0/4 課");  // week 9 is in no phase but counts here
-    const auto &sections = vm.phases()->sections();
+    const auto &sections = vm.phases()->rows();
     ASSERT_EQ(sections.size(), 2u);
     ASSERT_EQ(sections[0].weeks.size(), 2u);
     ASSERT_EQ(sections[1].weeks.size(), 2u);
     EXPECT_EQ(sections[1].weeks[0].week, 2);  // in both phases
     s->savePunch("s2", 3, 1, {});
-    EXPECT_EQ(vm.phases()->sections()[1].weeks[1].info, "A 檔 · 約3 分鐘 · 打卡 1/0");
+    EXPECT_EQ(vm.phases()->rows()[1].weeks[1].info, "A 檔 · 約3 分鐘 · 打卡 1/0");
 
     vm.openWeek(3);
-    EXPECT_EQ(lastPush().first, "LessonPage");
+    EXPECT_EQ(lastPush().first, "LessonRoute");
     EXPECT_EQ(lastPush().second.value("seasonId"), "s2");
     EXPECT_EQ(lastPush().second.value("heading"), "第3周");
     EXPECT_EQ(lastPush().second.value("lessonTitle"), "自訂天數");
 
     // A missing week and an unknown season open nothing.
     auto f = loadFixture();
-    SeasonViewModel fixture(f.get());
+    fakes::FakeSession fixtureSession{*f};
+    SeasonViewModel fixture(&fixtureSession);
     fixture.setSeasonId("s1");
     const auto before = pushes.size();
     fixture.openWeek(4);
@@ -315,8 +326,9 @@ TEST_F(CourseScreensTest, SheetOpensOnTheFirstFreeDay)
     own.a->mainTitle = QStringLiteral("每天暫停三秒");
     own.a->checkin.prompts = QStringList{"今天暫停了嗎", "孩子怎樣"};
     auto s = load(library({season("s1", {lesson(1, "一", false), own, lesson(3, "三")})}));
-    PunchSheetModel sheet(s.get());
-    QAbstractItemModelTester tester(&sheet, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    fakes::FakeSession session{*s};
+    PunchSheetViewModel sheet(&session);
+    QAbstractItemModelTester tester(sheet.fields(), QAbstractItemModelTester::FailureReportingMode::Fatal);
 
     EXPECT_FALSE(sheet.openFor("s1", 1));  // no lesson body, no sheet
     EXPECT_FALSE(sheet.openFor("s1", 8));
@@ -328,13 +340,13 @@ TEST_F(CourseScreensTest, SheetOpensOnTheFirstFreeDay)
     EXPECT_EQ(sheet.heading(), "第 2 / 7 天打卡");
     EXPECT_EQ(sheet.mainTitle(), "每天暫停三秒");
     EXPECT_EQ(sheet.prompts(), (QStringList{"今天暫停了嗎", "孩子怎樣"}));
-    EXPECT_EQ(sheet.rowCount(), 2);
-    EXPECT_EQ(sheet.data(sheet.index(0), PunchSheetModel::PrefillRole), "");
+    EXPECT_EQ(sheet.fields()->rowCount(), 2);
+    EXPECT_EQ(sheet.fields()->rows()[0].prefill, "");
 
     // Saving trims the answers; a blank one is stored empty and still counts.
     sheet.setAnswer(0, QStringLiteral("  停了三秒\n"));
     sheet.setAnswer(1, QStringLiteral("\u3000 "));
-    QSignalSpy saved(&sheet, &PunchSheetModel::saved);
+    QSignalSpy saved(&sheet, &PunchSheetViewModel::saved);
     sheet.save();
     EXPECT_EQ(saved.size(), 1);
     EXPECT_EQ(punchAnswers(*s->punchOf("s1", 2, 2)), (QStringList{"停了三秒", ""}));
@@ -347,8 +359,8 @@ TEST_F(CourseScreensTest, SheetOpensOnTheFirstFreeDay)
         s->savePunch("s1", 2, d, {QString::number(d), QStringLiteral("第%1天").arg(d)});
     ASSERT_TRUE(sheet.openFor("s1", 2));
     EXPECT_EQ(sheet.day(), 7);
-    EXPECT_EQ(sheet.data(sheet.index(0), PunchSheetModel::PrefillRole), "7");
-    EXPECT_EQ(sheet.data(sheet.index(1), PunchSheetModel::PrefillRole), "第7天");
+    EXPECT_EQ(sheet.fields()->rows()[0].prefill, "7");
+    EXPECT_EQ(sheet.fields()->rows()[1].prefill, "第7天");
     sheet.setAnswer(1, QStringLiteral("改過"));
     sheet.save();
     EXPECT_EQ(s->punchDays("s1", 2), 7);
@@ -359,8 +371,8 @@ TEST_F(CourseScreensTest, SheetOpensOnTheFirstFreeDay)
     ASSERT_TRUE(sheet.openFor("s1", 3));
     EXPECT_EQ(sheet.heading(), "第 1 / 7 天打卡");
     EXPECT_EQ(sheet.mainTitle(), "本週動作");
-    EXPECT_EQ(sheet.rowCount(), 3);
-    EXPECT_EQ(sheet.data(sheet.index(2), PunchSheetModel::LabelRole), "孩子的反應");
+    EXPECT_EQ(sheet.fields()->rowCount(), 3);
+    EXPECT_EQ(sheet.data(sheet.index(2), PunchSheetViewModel::LabelRole), "孩子的反應");
     ASSERT_TRUE(sheet.openFor("s1", 2));
     EXPECT_EQ(s->punchDays("s1", 3), 0);
 }

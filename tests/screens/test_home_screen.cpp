@@ -3,8 +3,10 @@
 #include "fakes/fakes.h"
 #include "records/app_state.h"
 #include "records/weekly_logic.h"
-#include "screens/app_context.h"
-#include "screens/bootstrap.h"
+#include "shell/app_context.h"
+#include "shell/bootstrap.h"
+#include "shell/pages.h"
+#include "shell/program_session.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
 #include "ui/transient_messages.h"
@@ -25,10 +27,14 @@ namespace {
 
 class HomeScreenTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { qml_register_types_Quorvel(); }
+    static void SetUpTestSuite()
+    {
+        registerAllPages();
+        qml_register_types_Quorvel();
+    }
     void SetUp() override
     {
-        AppContext::instance().reset();
+        ProgramSession::end();
         copyFixtureCourse(*platform.assets, QStringLiteral("course"));
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);
@@ -37,7 +43,7 @@ protected:
     void TearDown() override
     {
         TransientMessages::instance().dismiss();
-        AppContext::instance().reset();
+        ProgramSession::end();
     }
 
     // Starts the program with learner data already stored.
@@ -49,7 +55,7 @@ protected:
                 prefs->setValue(it.key(), it.value());
             return std::unique_ptr<PreferenceStore>(std::move(prefs));
         };
-        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/screens/qml/Bootstrap.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
         view.show();
         ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
         ASSERT_TRUE(waitFor([this] { return shows("澄禾成長營"); }));
@@ -69,7 +75,18 @@ protected:
         find(view.contentItem());
         if (stack)
             waitFor([stack] { return !stack->property("busy").toBool(); });
-        QTest::qWait(300);
+        // A sheet that is rising or sinking is still moving under the pointer.
+        waitFor([this] { return sheetsAtRest(); });
+    }
+
+    bool sheetsAtRest()
+    {
+        for (QObject *o : view.rootObject()->findChildren<QObject *>()) {
+            const QVariant risen = o->property("risen");
+            if (risen.isValid() && risen.toReal() > 0 && risen.toReal() < 1)
+                return false;
+        }
+        return true;
     }
 
     QStringList texts() { return visibleTexts(view.contentItem()); }
@@ -140,7 +157,7 @@ TEST_F(HomeScreenTest, CheckInThroughTheSheetShowsOnTheCardAndTheWeekGrid)
 
     // A usable week opens its lesson page; the missing one stays put.
     clickText("本課資料待補齊");
-    QTest::qWait(350);
+    settle();
     EXPECT_EQ(Navigator::instance().depth(), 2);
     clickText("暫停");
     ASSERT_TRUE(waitFor([&] { return Navigator::instance().depth() == 3; }));
@@ -197,5 +214,115 @@ TEST_F(HomeScreenTest, FreshStartLeadsToTheFirstSeasonAndTogglesTheTheme)
 
     clickText("從第一季第 1 周開始");
     ASSERT_TRUE(waitFor([&] { return shows("第一季 · 0/6 課"); })) << dump();
+    EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
+}
+
+TEST_F(HomeScreenTest, TheSheetOpensAgainAfterEveryWayOfClosingIt)
+{
+    start({{"qv_punches", punchesJson(QDateTime::currentMSecsSinceEpoch())}});
+    const std::vector<std::pair<const char *, std::function<void()>>> ways = {
+        {"Escape", [&] { QTest::keyClick(&view, Qt::Key_Escape); }},
+        {"a tap outside", [&] { QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(view.width() / 2, 10)); }},
+        {"saving", [&] { clickText("保存今天"); }},
+        {"Escape and a visit to a season", [&] {
+             QTest::keyClick(&view, Qt::Key_Escape);
+             ASSERT_TRUE(waitFor([&] { return !shows("保存今天"); }));
+             clickText("第一季");
+             ASSERT_TRUE(waitFor([&] { return Navigator::instance().depth() == 2; }));
+             settle();
+             Navigator::instance().pop();
+             ASSERT_TRUE(waitFor([&] { return Navigator::instance().depth() == 1; }));
+         }},
+        {"Escape and a theme change", [&] {
+             QTest::keyClick(&view, Qt::Key_Escape);
+             AppState *app = AppContext::instance().app();
+             app->setThemeMode(app->themeMode() == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark);
+         }},
+    };
+    for (const auto &[what, close] : ways) {
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE(std::string(what) + " #" + std::to_string(round));
+            clickText("繼續打卡");
+            ASSERT_TRUE(waitFor([&] { return findText(view.contentItem(), "保存今天") != nullptr; })) << dump();
+            settle();
+            close();
+            ASSERT_TRUE(waitFor([&] { return !shows("保存今天"); })) << dump();
+            settle();
+        }
+    }
+    EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
+}
+
+namespace {
+// What a person hears for the focused control: its text, or the texts inside.
+QString focusName(QQuickWindow &view)
+{
+    QQuickItem *f = view.activeFocusItem();
+    if (!f)
+        return {};
+    const QString text = f->property("text").toString();
+    return text.isEmpty() ? visibleTexts(f).join(QLatin1Char(' ')) : text;
+}
+
+// Presses Tab until a control whose name contains `part` has focus.
+bool tabTo(QQuickWindow &view, const QString &part, QStringList *seen = nullptr)
+{
+    for (int i = 0; i < 60; ++i) {
+        QTest::keyClick(&view, Qt::Key_Tab);
+        const QString name = focusName(view);
+        if (seen)
+            seen->append(name);
+        if (name.contains(part))
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(HomeScreenTest, EverythingWorksFromTheKeyboard)
+{
+    start({{"qv_punches", punchesJson(QDateTime::currentMSecsSinceEpoch())}});
+
+    // Tab reaches every control of the home screen in reading order.
+    QStringList seen;
+    ASSERT_TRUE(tabTo(view, "怎麼用", &seen) || tabTo(view, "第二季", &seen)) << seen.join('|').toStdString();
+    const QString all = seen.join('|');
+    for (const char *control : {"繼續學習", "直播課堂", "我的", "繼續打卡", "第一季", "第二季"})
+        EXPECT_TRUE(all.contains(QString::fromUtf8(control))) << control << " not reached: " << all.toStdString();
+    EXPECT_LT(all.indexOf("直播課堂"), all.indexOf("繼續打卡"));
+    EXPECT_LT(all.indexOf("第一季"), all.indexOf("第二季"));
+
+    // Enter opens a season; Tab reaches its week cards; Enter opens a lesson.
+    ASSERT_TRUE(tabTo(view, "第一季"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return shows("第一季 · 0/6 課"); })) << dump();
+    settle();
+    ASSERT_TRUE(tabTo(view, "暫停")) << dump();
+    QTest::keyClick(&view, Qt::Key_Space);
+    ASSERT_TRUE(waitFor([&] { return Navigator::instance().depth() == 3; }));
+    settle();
+
+    // Escape and Alt+Left go back a page each.
+    QTest::keyClick(&view, Qt::Key_Escape);
+    ASSERT_TRUE(waitFor([&] { return Navigator::instance().depth() == 2; }));
+    settle();
+    QTest::keyClick(&view, Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(waitFor([&] { return Navigator::instance().depth() == 1; }));
+    settle();
+
+    // The sheet opens with its first field focused; Tab moves on to the button.
+    ASSERT_TRUE(tabTo(view, "繼續打卡"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return shows("第 2 / 7 天打卡"); })) << dump();
+    settle();
+    ASSERT_TRUE(view.activeFocusItem());
+    EXPECT_TRUE(view.activeFocusItem()->inherits("QQuickTextEdit")) << view.activeFocusItem()->metaObject()->className();
+    typeText(view, QStringLiteral("用鍵盤"));
+    QTest::keyClick(&view, Qt::Key_Tab);
+    EXPECT_EQ(focusName(view), "保存今天");
+    QTest::keyClick(&view, Qt::Key_Return);
+    AppState *app = AppContext::instance().app();
+    ASSERT_TRUE(waitFor([&] { return app->punchDays("s1", 3) == 2; })) << dump();
+    EXPECT_EQ(punchAnswers(*app->punchOf("s1", 3, 2)), QStringList{"用鍵盤"});
     EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
 }

@@ -1,8 +1,10 @@
 // Start-up as the learner sees it: the loading view, the error view, the root.
 #include "content/content.h"
 #include "fakes/fakes.h"
-#include "screens/app_context.h"
-#include "screens/bootstrap.h"
+#include "shell/app_context.h"
+#include "shell/bootstrap.h"
+#include "shell/pages.h"
+#include "shell/program_session.h"
 #include "ui/theme_controller.h"
 #include "ui_support.h"
 
@@ -22,26 +24,31 @@ namespace {
 
 class StartupTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { qml_register_types_Quorvel(); }
+    static void SetUpTestSuite()
+    {
+        registerAllPages();
+        qml_register_types_Quorvel();
+    }
     void SetUp() override
     {
-        AppContext::instance().reset();
+        ProgramSession::end();
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 720);
     }
-    void TearDown() override { AppContext::instance().reset(); }
+    void TearDown() override { ProgramSession::end(); }
 
     BootstrapState *start()
     {
-        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/screens/qml/Bootstrap.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
         view.show();
         auto *boot = view.rootObject()->findChild<BootstrapState *>();
         if (boot && boot->status() == BootstrapState::Loading) {
             QSignalSpy spy(boot, &BootstrapState::statusChanged);
             spy.wait(5000);
         }
-        QTest::qWait(50);  // let the loader build the next view
+        // The loader builds the next view once the status changed.
+        waitFor([this] { return !visibleTexts(view.rootObject()).isEmpty(); });
         return boot;
     }
 

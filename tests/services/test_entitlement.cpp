@@ -20,6 +20,11 @@ HttpResponse answer(int status, QByteArray body)
 
 class EntitlementTest : public ::testing::Test {
 protected:
+    Entitlement::Deps deps(const QString &baseUrl)
+    {
+        return {.prefs = prefs, .secureStore = platform.secure, .http = platform.http, .appInfo = platform.appInfo, .baseUrl = baseUrl};
+    }
+
     fakes::FakePlatform platform;
     fakes::MemoryPreferenceStore prefs;
 };
@@ -28,14 +33,14 @@ protected:
 
 TEST_F(EntitlementTest, BaseUrlDropsOneTrailingSlash)
 {
-    EXPECT_EQ(Entitlement(prefs, "https://api.example.org/").baseUrl(), "https://api.example.org");
-    EXPECT_EQ(Entitlement(prefs, "https://api.example.org//").baseUrl(), "https://api.example.org/");
-    EXPECT_EQ(Entitlement(prefs, "https://api.example.org").baseUrl(), "https://api.example.org");
+    EXPECT_EQ(Entitlement(deps("https://api.example.org/")).baseUrl(), "https://api.example.org");
+    EXPECT_EQ(Entitlement(deps("https://api.example.org//")).baseUrl(), "https://api.example.org/");
+    EXPECT_EQ(Entitlement(deps("https://api.example.org")).baseUrl(), "https://api.example.org");
 }
 
 TEST_F(EntitlementTest, DeviceIdIsCreatedOnceAndReused)
 {
-    Entitlement first(prefs, "https://x");
+    Entitlement first(deps("https://x"));
     QSignalSpy changed(&first, &Entitlement::changed);
     fakes::run(first.load());
     ASSERT_TRUE(first.deviceId());
@@ -43,13 +48,13 @@ TEST_F(EntitlementTest, DeviceIdIsCreatedOnceAndReused)
     EXPECT_EQ(prefs.getString("qv_device_uuid"), first.deviceId());
     EXPECT_EQ(changed.count(), 1);
 
-    Entitlement second(prefs, "https://x");
+    Entitlement second(deps("https://x"));
     fakes::run(second.load());
     EXPECT_EQ(second.deviceId(), first.deviceId());
     EXPECT_EQ(platform.appInfo->uuidCount, 1);
 
     prefs.setString("qv_device_uuid", "");
-    Entitlement third(prefs, "https://x");
+    Entitlement third(deps("https://x"));
     fakes::run(third.load());
     EXPECT_NE(third.deviceId(), first.deviceId());
     EXPECT_EQ(third.deviceId()->size(), 36);
@@ -58,7 +63,7 @@ TEST_F(EntitlementTest, DeviceIdIsCreatedOnceAndReused)
 TEST_F(EntitlementTest, LoginStoresTheNewToken)
 {
     platform.http->enqueue(answer(200, R"({"token":"tok-1"})"));
-    Entitlement ent(prefs, "https://api.example.org/");
+    Entitlement ent(deps("https://api.example.org/"));
     EXPECT_TRUE(fakes::run(ent.ensureLogin()));  // loads first when needed
     EXPECT_EQ(ent.token(), QStringLiteral("tok-1"));
     EXPECT_EQ(platform.secure->values.value("qv_jwt"), "tok-1");
@@ -92,7 +97,7 @@ TEST_F(EntitlementTest, FailedLoginsKeepTheEarlierToken)
     for (auto &c : cases) {
         platform.secure->values.insert("qv_jwt", "old");
         platform.http->enqueue(c.response);
-        Entitlement ent(prefs, "https://x");
+        Entitlement ent(deps("https://x"));
         fakes::run(ent.load());
         EXPECT_FALSE(fakes::run(ent.ensureLogin())) << c.what;
         EXPECT_EQ(ent.token(), QStringLiteral("old")) << c.what;
@@ -103,7 +108,7 @@ TEST_F(EntitlementTest, FailedLoginsKeepTheEarlierToken)
 TEST_F(EntitlementTest, LoginTimesOut)
 {
     platform.http->enqueueHang();
-    Entitlement ent(prefs, "https://x");
+    Entitlement ent(deps("https://x"));
     ent.loginTimeout = 50ms;
     EXPECT_FALSE(fakes::run(ent.ensureLogin()));
     EXPECT_FALSE(ent.token().has_value());
@@ -112,7 +117,7 @@ TEST_F(EntitlementTest, LoginTimesOut)
 TEST_F(EntitlementTest, KeyringFailureDuringLoginIsNotFatal)
 {
     platform.http->enqueue(answer(200, R"({"token":"t"})"));
-    Entitlement ent(prefs, "https://x");
+    Entitlement ent(deps("https://x"));
     fakes::run(ent.load());
     platform.secure->failWrites = true;
     EXPECT_FALSE(fakes::run(ent.ensureLogin()));
@@ -122,14 +127,14 @@ TEST_F(EntitlementTest, KeyringFailureDuringLoginIsNotFatal)
 TEST_F(EntitlementTest, LoadPassesKeyringErrorsOn)
 {
     platform.secure->failReads = true;
-    Entitlement ent(prefs, "https://x");
+    Entitlement ent(deps("https://x"));
     EXPECT_THROW(fakes::run(ent.load()), SecureStoreError);
 }
 
 TEST_F(EntitlementTest, LogoutForgetsTheTokenOnly)
 {
     platform.secure->values.insert("qv_jwt", "t");
-    Entitlement ent(prefs, "https://x");
+    Entitlement ent(deps("https://x"));
     fakes::run(ent.load());
     const auto device = ent.deviceId();
     QSignalSpy changed(&ent, &Entitlement::changed);

@@ -50,12 +50,41 @@ TEST(Theme, LightThemeTokens)
     EXPECT_TRUE(t.role("surfaceContainerHighest").isValid());
 }
 
-TEST(Navigator, RequestsReachTheRootView)
+namespace {
+struct ProbeRoute {
+    Q_GADGET
+    Q_PROPERTY(QString seasonId MEMBER seasonId)
+    Q_PROPERTY(int week MEMBER week)
+public:
+    QString seasonId;
+    int week = 0;
+};
+struct UnregisteredRoute {
+    Q_GADGET
+    Q_PROPERTY(int x MEMBER x)
+public:
+    int x = 0;
+};
+} // namespace
+
+TEST(Navigator, ARouteReachesTheRootViewAsItsPageAndArguments)
 {
+    Navigator::registerPage<ProbeRoute>("probe/qml/ProbePage.qml");
     auto &n = Navigator::instance();
     QSignalSpy pushes(&n, &Navigator::pushRequested);
-    n.push("SeasonPage", {{"seasonId", "s1"}});
+    QSignalSpy replaces(&n, &Navigator::replaceRequested);
+    n.push(ProbeRoute{"s1", 3});
+    n.replace(ProbeRoute{"s2", 4});
     ASSERT_EQ(pushes.count(), 1);
-    EXPECT_EQ(pushes[0][0].toString(), "SeasonPage");
-    EXPECT_EQ(pushes[0][1].toMap().value("seasonId").toString(), "s1");
+    EXPECT_EQ(pushes[0][0].toString(), "ProbeRoute");
+    EXPECT_EQ(pushes[0][1].toUrl(), QUrl("qrc:/Quorvel/probe/qml/ProbePage.qml"));
+    EXPECT_EQ(pushes[0][2].toMap(), (QVariantMap{{"seasonId", "s1"}, {"week", 3}}));
+    ASSERT_EQ(replaces.count(), 1);
+    EXPECT_EQ(replaces[0][2].toMap().value("week"), 4);
+
+    // A route nobody registered leads nowhere (and says so in the log).
+    n.push(UnregisteredRoute{1});
+    EXPECT_EQ(pushes.count(), 1);
 }
+
+#include "test_ui_services.moc"

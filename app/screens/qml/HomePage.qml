@@ -70,7 +70,7 @@ PageScaffold {
                             width: parent.width
                             text: "澄禾成長營"
                             color: Theme.color.onSurface
-                            font.pixelSize: 22
+                            font.pixelSize: Theme.type.headline
                             font.weight: Font.ExtraBold
                             wrapMode: Text.Wrap
                         }
@@ -78,7 +78,7 @@ PageScaffold {
                             width: parent.width
                             text: home.heroLine
                             color: Theme.color.onSurfaceVariant
-                            font.pixelSize: 14
+                            font.pixelSize: Theme.type.body
                             lineHeight: 1.4
                             wrapMode: Text.Wrap
                             textFormat: Text.PlainText
@@ -102,42 +102,13 @@ PageScaffold {
                 }
             }
 
-            // Entry row
+            // Entry row. The live rooms and the personal area open from here
+            // once they exist.
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
-                // The live rooms and the personal area open from here once they exist.
-                Repeater {
-                    model: [{ icon: "broadcast", label: "直播課堂" }, { icon: "account", label: "我的" }]
-                    delegate: Rectangle {
-                        required property var modelData
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        implicitHeight: 76
-                        radius: 12
-                        color: Theme.cardFill
-                        border.width: 1
-                        border.color: Qt.alpha(Theme.color.outlineVariant, 0.4)
-                        Column {
-                            anchors.centerIn: parent
-                            spacing: 6
-                            QvIcon {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                width: 24
-                                height: 24
-                                name: modelData.icon
-                                color: Theme.color.primary
-                            }
-                            Text {
-                                anchors.horizontalCenter: parent.horizontalCenter
-                                text: modelData.label
-                                color: Theme.color.onSurface
-                                font.pixelSize: 12
-                                font.weight: Font.DemiBold
-                            }
-                        }
-                    }
-                }
+                EntryTile { Layout.fillWidth: true; Layout.preferredWidth: 1; iconName: "broadcast"; label: "直播課堂" }
+                EntryTile { Layout.fillWidth: true; Layout.preferredWidth: 1; iconName: "account"; label: "我的" }
             }
 
             WeeklyPracticeCard {
@@ -162,14 +133,14 @@ PageScaffold {
                 Text {
                     text: "怎麼用"
                     color: Theme.color.onSurface
-                    font.pixelSize: 16
+                    font.pixelSize: Theme.type.title
                     font.weight: Font.Bold
                 }
                 Text {
                     Layout.fillWidth: true
                     text: "· 每週一課，一次只聚焦一個小練習\n· 學完點「標記完成」，進度會累計\n· 實踐筆記與 7 天打卡只保存在本機，不會自動同步到別的設備\n· 在「我的 → 我的筆記」裏可以自己導出一份留存\n· 右上角搜索可以搜全部課件正文與講師備註"
                     color: Theme.color.onSurfaceVariant
-                    font.pixelSize: 14
+                    font.pixelSize: Theme.type.body
                     lineHeight: 1.7
                     wrapMode: Text.Wrap
                 }

@@ -6,10 +6,10 @@ import Quorvel
 // title, nothing more.
 PageScaffold {
     id: page
-    property string seasonId
-    property int week
-    property string heading
-    property string lessonTitle
+    required property string seasonId
+    required property int week
+    required property string heading
+    required property string lessonTitle
     title: heading
 
     Text {
@@ -17,7 +17,7 @@ PageScaffold {
         anchors.margins: 24
         text: page.lessonTitle
         color: Theme.color.onSurface
-        font.pixelSize: 22
+        font.pixelSize: Theme.type.headline
         font.weight: Font.Bold
         wrapMode: Text.Wrap
         horizontalAlignment: Text.AlignHCenter

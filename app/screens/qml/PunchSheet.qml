@@ -20,7 +20,7 @@ BottomSheet {
             sheet.open()
     }
 
-    PunchSheetModel {
+    PunchSheetViewModel {
         id: punch
         onSaved: sheet.close()
     }
@@ -32,7 +32,7 @@ BottomSheet {
             Layout.fillWidth: true
             text: punch.heading
             color: Theme.color.onSurface
-            font.pixelSize: 17
+            font.pixelSize: Theme.type.sheetTitle
             font.weight: Font.ExtraBold
             textFormat: Text.PlainText
         }
@@ -42,12 +42,12 @@ BottomSheet {
             Layout.bottomMargin: 12
             text: punch.mainTitle
             color: Theme.color.onSurfaceVariant
-            font.pixelSize: 13
+            font.pixelSize: Theme.type.bodySmall
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
         }
         Repeater {
-            model: punch
+            model: punch.fields
             delegate: Rectangle {
                 id: field
                 required property int index
@@ -69,7 +69,7 @@ BottomSheet {
                         Layout.fillWidth: true
                         text: field.label
                         color: area.activeFocus ? Theme.color.primary : Theme.color.onSurfaceVariant
-                        font.pixelSize: 12
+                        font.pixelSize: Theme.type.label
                         elide: Text.ElideRight
                         textFormat: Text.PlainText
                     }
@@ -86,13 +86,16 @@ BottomSheet {
                             text: field.prefill
                             wrapMode: TextEdit.Wrap
                             padding: 2
-                            font.pixelSize: 14
+                            font.pixelSize: Theme.type.body
                             color: Theme.color.onSurface
                             selectionColor: Theme.color.primary
                             selectedTextColor: Theme.color.onPrimary
                             textFormat: TextEdit.PlainText
                             background: null
                             Accessible.name: field.label
+                            // Tab moves to the next question rather than typing a tab.
+                            Keys.onTabPressed: (event) => { nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason) }
+                            Keys.onBacktabPressed: (event) => { nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason) }
                             onTextChanged: punch.setAnswer(field.index, text)
                         }
                     }

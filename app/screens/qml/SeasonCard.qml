@@ -40,7 +40,7 @@ QvCard {
                 width: parent.width
                 text: card.name
                 color: "white"
-                font.pixelSize: 22
+                font.pixelSize: Theme.type.headline
                 font.weight: Font.Bold
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
@@ -50,7 +50,7 @@ QvCard {
                 visible: text.length > 0
                 text: card.subtitle
                 color: Qt.alpha("white", 0.92)
-                font.pixelSize: 14
+                font.pixelSize: Theme.type.body
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
             }
@@ -87,14 +87,14 @@ QvCard {
                 Layout.fillWidth: true
                 text: card.doneText
                 color: Theme.color.onSurfaceVariant
-                font.pixelSize: 13
+                font.pixelSize: Theme.type.bodySmall
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
             }
             Text {
                 text: "進入學習 →"
                 color: card.seasonColor
-                font.pixelSize: 13
+                font.pixelSize: Theme.type.bodySmall
                 font.weight: Font.DemiBold
             }
         }

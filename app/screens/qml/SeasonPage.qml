@@ -6,7 +6,7 @@ import Quorvel
 // One season: its figures, then each phase with a grid of its weeks.
 PageScaffold {
     id: page
-    property string seasonId
+    required property string seasonId
     title: season.title
     SeasonViewModel { id: season; seasonId: page.seasonId }
     StackView.onActivated: season.rebuild()
@@ -40,7 +40,7 @@ PageScaffold {
                         anchors { left: parent.left; right: seasonRing.left; rightMargin: 16; verticalCenter: parent.verticalCenter }
                         text: season.subtitle
                         color: Theme.color.onSurface
-                        font.pixelSize: 16
+                        font.pixelSize: Theme.type.title
                         font.weight: Font.DemiBold
                         wrapMode: Text.Wrap
                         textFormat: Text.PlainText
@@ -78,7 +78,7 @@ PageScaffold {
                                 width: parent.width
                                 text: section.name
                                 color: Theme.color.onSurface
-                                font.pixelSize: 22
+                                font.pixelSize: Theme.type.headline
                                 font.weight: Font.Bold
                                 wrapMode: Text.Wrap
                                 textFormat: Text.PlainText
@@ -88,7 +88,7 @@ PageScaffold {
                                 visible: text.length > 0
                                 text: section.sub
                                 color: Theme.color.onSurfaceVariant
-                                font.pixelSize: 12
+                                font.pixelSize: Theme.type.label
                                 wrapMode: Text.Wrap
                                 textFormat: Text.PlainText
                             }
@@ -107,7 +107,7 @@ PageScaffold {
                                 anchors.centerIn: parent
                                 text: section.pillText
                                 color: Theme.color.onSurfaceVariant
-                                font.pixelSize: 12
+                                font.pixelSize: Theme.type.label
                                 font.weight: Font.DemiBold
                                 textFormat: Text.PlainText
                             }
@@ -125,7 +125,6 @@ PageScaffold {
                             delegate: WeekCard {
                                 width: grid.cellWidth
                                 height: grid.cellWidth / 1.45
-                                seasonColor: season.seasonColor
                                 onOpen: (week) => season.openWeek(week)
                             }
                         }

@@ -6,8 +6,8 @@ import Quorvel
 // whose material is not there yet says so and opens nothing.
 Rectangle {
     id: card
+    // A weekCard row of the season screen's view-model.
     required property var modelData
-    property color seasonColor
     signal open(int week)
 
     readonly property bool missing: modelData.missing
@@ -17,7 +17,14 @@ Rectangle {
     border.color: Theme.cardOutline
     opacity: missing ? 0.75 : 1
     Accessible.role: missing ? Accessible.StaticText : Accessible.Button
-    Accessible.name: modelData.heading
+    Accessible.name: modelData.accessibleName
+    Accessible.focusable: !missing
+    Accessible.onPressAction: if (!missing) open(modelData.week)
+    activeFocusOnTab: !missing
+    Keys.onReturnPressed: if (!missing) open(modelData.week)
+    Keys.onEnterPressed: if (!missing) open(modelData.week)
+    Keys.onSpacePressed: if (!missing) open(modelData.week)
+    FocusRing { shown: card.activeFocus; ringRadius: card.radius }
 
     ColumnLayout {
         anchors.fill: parent
@@ -31,8 +38,8 @@ Rectangle {
             Text {
                 Layout.fillWidth: true
                 text: card.modelData.heading
-                color: card.missing ? Theme.color.onSurfaceVariant : card.seasonColor
-                font.pixelSize: 16
+                color: card.modelData.headingColor
+                font.pixelSize: Theme.type.title
                 font.weight: Font.Bold
                 elide: Text.ElideRight
                 textFormat: Text.PlainText
@@ -50,7 +57,7 @@ Rectangle {
             visible: card.missing
             text: "本課資料待補齊"
             color: Theme.color.onSurfaceVariant
-            font.pixelSize: 13
+            font.pixelSize: Theme.type.bodySmall
             wrapMode: Text.Wrap
         }
         Text {
@@ -58,7 +65,7 @@ Rectangle {
             visible: !card.missing
             text: card.modelData.title
             color: Theme.color.onSurface
-            font.pixelSize: 13
+            font.pixelSize: Theme.type.bodySmall
             font.weight: Font.DemiBold
             lineHeight: 1.35
             maximumLineCount: 2
@@ -71,8 +78,8 @@ Rectangle {
             Layout.fillWidth: true
             visible: !card.missing
             text: card.modelData.info
-            color: card.modelData.done ? "#31695F" : Theme.color.onSurfaceVariant
-            font.pixelSize: 11
+            color: card.modelData.infoColor
+            font.pixelSize: Theme.type.caption
             maximumLineCount: 2
             wrapMode: Text.Wrap
             elide: Text.ElideRight

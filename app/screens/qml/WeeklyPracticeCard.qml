@@ -5,8 +5,8 @@ import Quorvel
 // The weekly rhythm: the action under way, or how this week has gone so far.
 QvCard {
     id: card
-    required property WeeklyPracticeModel model
-    readonly property color green: "#2E7D4F"
+    required property WeeklyPracticeViewModel model
+    readonly property color green: model.accentColor
     spacing: 6
 
     RowLayout {
@@ -16,7 +16,7 @@ QvCard {
         Text {
             text: "每週節奏"
             color: card.green
-            font.pixelSize: 12
+            font.pixelSize: Theme.type.label
             font.weight: Font.ExtraBold
             font.letterSpacing: 1
         }
@@ -24,7 +24,7 @@ QvCard {
         Text {
             text: card.model.weekStartText
             color: Theme.color.onSurfaceVariant
-            font.pixelSize: 11
+            font.pixelSize: Theme.type.caption
             textFormat: Text.PlainText
         }
     }
@@ -33,7 +33,7 @@ QvCard {
         Layout.topMargin: 2
         text: card.model.title
         color: Theme.color.onSurface
-        font.pixelSize: 16
+        font.pixelSize: Theme.type.title
         font.weight: Font.ExtraBold
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
@@ -42,7 +42,7 @@ QvCard {
         Layout.fillWidth: true
         text: card.model.subtitle
         color: Theme.color.onSurfaceVariant
-        font.pixelSize: 13
+        font.pixelSize: Theme.type.bodySmall
         lineHeight: 1.4
         maximumLineCount: 2
         wrapMode: Text.Wrap

@@ -7,14 +7,24 @@ ColumnLayout {
     id: row
     property string title
     property color titleColor: Theme.color.onSurface
-    property real titleSize: 14
+    property real titleSize: Theme.type.body
     property bool expanded: false
     default property alias content: body.data
     spacing: 0
 
     Item {
+        id: headerBox
         Layout.fillWidth: true
         implicitHeight: Math.max(44, header.implicitHeight + 16)
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: row.title
+        Accessible.description: row.expanded ? "已展開" : "已收起"
+        Accessible.onPressAction: row.expanded = !row.expanded
+        Keys.onReturnPressed: row.expanded = !row.expanded
+        Keys.onEnterPressed: row.expanded = !row.expanded
+        Keys.onSpacePressed: row.expanded = !row.expanded
+        FocusRing { shown: headerBox.activeFocus }
         RowLayout {
             id: header
             anchors.fill: parent
@@ -30,7 +40,7 @@ ColumnLayout {
             Text {
                 text: row.expanded ? "⌃" : "⌄"
                 color: Theme.color.onSurfaceVariant
-                font.pixelSize: 18
+                font.pixelSize: Theme.type.glyph
             }
         }
         TapHandler { onTapped: row.expanded = !row.expanded }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls.Basic
 import Quorvel
 
 // A page: a title bar (back arrow when there is a page beneath, the title,
@@ -29,6 +30,7 @@ Rectangle {
                 text: "←"
                 accent: Theme.color.onSurface
                 Accessible.name: "返回"
+                ToolTip.text: "返回（Esc）"
                 onClicked: Navigator.pop()
             }
             Row { id: leadingRow; visible: children.length > 0 }
@@ -37,7 +39,7 @@ Rectangle {
                 Layout.leftMargin: page.canGoBack ? 0 : 8
                 text: page.title
                 color: Theme.color.onSurface
-                font.pixelSize: 20
+                font.pixelSize: Theme.type.pageTitle
                 font.weight: Font.Bold
                 font.letterSpacing: page.titleSpacing
                 elide: Text.ElideRight

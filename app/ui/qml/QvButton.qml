@@ -23,39 +23,55 @@ T.Button {
     }
 
     implicitHeight: 40
-    implicitWidth: Math.max(64, contentItem.implicitWidth + leftPadding + rightPadding)
+    implicitWidth: Math.max(64, row.implicitWidth + leftPadding + rightPadding)
     leftPadding: kind === "text" ? 12 : 20
     rightPadding: leftPadding
-    font.pixelSize: 14
+    font.pixelSize: Theme.type.body
     font.weight: Font.DemiBold
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+    Keys.onReturnPressed: click()
+    Keys.onEnterPressed: click()
 
-    contentItem: Row {
-        spacing: 6
-        anchors.centerIn: parent
-        QvIcon {
-            visible: control.iconName.length > 0
-            name: control.iconName
-            color: control._fg
-            width: 18
-            height: 18
-            anchors.verticalCenter: parent.verticalCenter
-        }
-        Text {
-            visible: control.glyph.length > 0
-            text: control.glyph
-            color: control._fg
-            font.pixelSize: 16
-            anchors.verticalCenter: parent.verticalCenter
-            textFormat: Text.PlainText
-        }
-        Text {
-            text: control.text
-            color: control._fg
-            font: control.font
-            elide: Text.ElideRight
-            anchors.verticalCenter: parent.verticalCenter
-            textFormat: Text.PlainText
+    // Icon and label stay together in the middle, also in a button wider than they are.
+    contentItem: Item {
+        implicitWidth: row.implicitWidth
+        implicitHeight: row.implicitHeight
+        Row {
+            id: row
+            spacing: 6
+            anchors.centerIn: parent
+            QvIcon {
+                id: icon
+                visible: control.iconName.length > 0
+                name: control.iconName
+                color: control._fg
+                width: 18
+                height: 18
+                anchors.verticalCenter: parent.verticalCenter
+            }
+            Text {
+                id: glyphText
+                visible: control.glyph.length > 0
+                text: control.glyph
+                color: control._fg
+                font.pixelSize: Theme.type.title
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+            }
+            Text {
+                text: control.text
+                color: control._fg
+                font: control.font
+                elide: Text.ElideRight
+                // Shrinks and elides only when the button is narrower than its label.
+                width: Math.min(implicitWidth, control.availableWidth
+                                - (icon.visible ? icon.width + row.spacing : 0)
+                                - (glyphText.visible ? glyphText.implicitWidth + row.spacing : 0))
+                anchors.verticalCenter: parent.verticalCenter
+                textFormat: Text.PlainText
+            }
         }
     }
 
@@ -70,5 +86,6 @@ T.Button {
             color: control.kind === "filled" ? Theme.color.onPrimary : control.accent
             opacity: control.pressed ? 0.12 : (control.hovered ? 0.08 : 0)
         }
+        FocusRing { shown: control.visualFocus; ringRadius: parent.radius }
     }
 }

@@ -11,6 +11,14 @@ Rectangle {
     property alias spacing: column.spacing
     signal clicked()
     property bool clickable: false
+    // A card that acts is reached by Tab and activated by Enter or Space.
+    activeFocusOnTab: clickable
+    Accessible.role: clickable ? Accessible.Button : Accessible.Pane
+    Accessible.focusable: clickable
+    Accessible.onPressAction: if (clickable) clicked()
+    Keys.onReturnPressed: if (clickable) clicked()
+    Keys.onEnterPressed: if (clickable) clicked()
+    Keys.onSpacePressed: if (clickable) clicked()
 
     color: Theme.cardFill
     radius: Theme.cardRadius
@@ -31,4 +39,5 @@ Rectangle {
         onTapped: card.clicked()
     }
     HoverHandler { enabled: card.clickable; cursorShape: Qt.PointingHandCursor }
+    FocusRing { shown: card.clickable && card.activeFocus; ringRadius: card.radius }
 }

@@ -11,12 +11,16 @@ T.Button {
     implicitHeight: 32
     implicitWidth: label.implicitWidth + 24
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    Accessible.name: text
+    Keys.onReturnPressed: click()
+    Keys.onEnterPressed: click()
 
     contentItem: Text {
         id: label
         text: chip.text
         color: chip.selected ? Theme.color.onSecondaryContainer : chip.tint
-        font.pixelSize: 13
+        font.pixelSize: Theme.type.bodySmall
         font.weight: Font.DemiBold
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
@@ -27,5 +31,6 @@ T.Button {
         color: chip.selected ? Theme.color.secondaryContainer : Qt.alpha(chip.tint, chip.hovered ? 0.16 : 0.10)
         border.width: chip.selected ? 0 : 1
         border.color: Qt.alpha(chip.tint, 0.25)
+        FocusRing { shown: chip.visualFocus; ringRadius: parent.radius }
     }
 }

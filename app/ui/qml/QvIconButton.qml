@@ -12,7 +12,10 @@ T.Button {
     implicitWidth: 40
     implicitHeight: 40
     hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
     Accessible.name: tip
+    Keys.onReturnPressed: click()
+    Keys.onEnterPressed: click()
     ToolTip.visible: hovered && tip.length > 0
     ToolTip.delay: 500
     ToolTip.text: tip
@@ -31,4 +34,5 @@ T.Button {
         color: control.tint
         opacity: control.pressed ? 0.12 : (control.hovered ? 0.08 : 0)
     }
+    FocusRing { shown: control.visualFocus; ringRadius: width / 2 }
 }

@@ -10,7 +10,11 @@ TextArea {
     placeholderTextColor: Theme.color.onSurfaceVariant
     color: Theme.color.onSurface
     selectionColor: Qt.alpha(Theme.color.primary, 0.3)
-    font.pixelSize: 14
+    font.pixelSize: Theme.type.body
+    // Tab moves on rather than typing a tab, in one-line and multi-line fields alike.
+    Keys.onTabPressed: (event) => { nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason) }
+    Keys.onBacktabPressed: (event) => { nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason) }
+    Accessible.name: placeholderText
     wrapMode: lines > 1 ? TextEdit.Wrap : TextEdit.NoWrap
     textFormat: TextEdit.PlainText
     padding: 14

@@ -15,7 +15,7 @@ Rectangle {
         anchors.centerIn: parent
         text: chip.text
         color: chip.tint
-        font.pixelSize: 12
+        font.pixelSize: Theme.type.label
         font.weight: Font.Bold
         textFormat: Text.PlainText
     }

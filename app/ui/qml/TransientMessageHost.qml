@@ -22,7 +22,7 @@ Rectangle {
         width: Math.min(implicitWidth, host.parent ? host.parent.width - 80 : implicitWidth)
         text: Messages.text
         color: Theme.color.inverseOnSurface
-        font.pixelSize: 14
+        font.pixelSize: Theme.type.body
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
     }

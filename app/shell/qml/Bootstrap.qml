@@ -30,7 +30,7 @@ Item {
                 wrapMode: Text.Wrap
                 horizontalAlignment: Text.AlignHCenter
                 textFormat: Text.PlainText
-                font.pixelSize: 15
+                font.pixelSize: Theme.type.bodyLarge
             }
         }
     }

@@ -1,15 +1,19 @@
 #pragma once
-// Time for the speech service's waits, and the one-shot event its coroutines
+// Time for the waits of the services, and the one-shot event their coroutines
 // wait on. The program takes time from Qt's timers; tests drive a manual
 // clock, so waits of seconds take no time at all.
+//
+// Every time-out of a service is one of these: an operation settles a
+// Pending, and the waiting coroutine races it against the clock. A result
+// that arrives after the time ran out is dropped.
 
-#include "platform/tts_engine.h"
-
+#include <QCoroTask>
 #include <QHash>
 #include <QObject>
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QTimer;
@@ -41,10 +45,11 @@ private:
 // Something that happens once, with an outcome. One coroutine at a time may
 // wait for it, with a time-out; settling resumes that coroutine at once, on
 // the settling caller's stack.
-class Pending : public std::enable_shared_from_this<Pending> {
+template <typename T>
+class Pending : public std::enable_shared_from_this<Pending<T>> {
 public:
     // The first call wins; later ones are ignored (a late answer).
-    void settle(TtsReply outcome = {})
+    void settle(T outcome = {})
     {
         if (m_settled)
             return;
@@ -54,7 +59,8 @@ public:
             h.resume();
     }
     bool settled() const { return m_settled; }
-    const TtsReply &outcome() const { return m_outcome; }
+    const T &outcome() const { return m_outcome; }
+    T takeOutcome() { return std::move(m_outcome); }
 
     class Awaiter {
     public:
@@ -87,12 +93,43 @@ public:
         bool m_timedOut = false;
     };
 
-    Awaiter wait(WaitClock &clock, int ms) { return Awaiter(shared_from_this(), &clock, ms); }
+    Awaiter wait(WaitClock &clock, int ms) { return Awaiter(this->shared_from_this(), &clock, ms); }
 
 private:
     bool m_settled = false;
-    TtsReply m_outcome;
+    T m_outcome{};
     std::coroutine_handle<> m_waiter;
 };
+
+// Waits ms milliseconds of the clock.
+QCoro::Task<void> sleepFor(WaitClock &clock, int ms);
+
+namespace detail {
+template <typename T>
+QCoro::Task<void> settleWith(QCoro::Task<T> task, std::shared_ptr<Pending<std::optional<T>>> done)
+{
+    std::optional<T> value;
+    try {
+        value = co_await std::move(task);
+    } catch (...) {
+        // A task that throws counts as no result, like one that never answers.
+    }
+    done->settle(std::move(value));
+}
+} // namespace detail
+
+// The task's result, or none when it did not finish within ms milliseconds
+// (or threw). The task keeps running after a time-out; its late result is
+// dropped. Callers name the task as a local and move it in (see the note on
+// GCC 12 in tts_service.cpp).
+template <typename T>
+QCoro::Task<std::optional<T>> withTimeout(WaitClock &clock, int ms, QCoro::Task<T> task)
+{
+    auto done = std::make_shared<Pending<std::optional<T>>>();
+    detail::settleWith<T>(std::move(task), done);
+    if (!co_await done->wait(clock, ms))
+        co_return std::nullopt;
+    co_return done->takeOutcome();
+}
 
 } // namespace quorvel

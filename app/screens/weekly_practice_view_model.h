@@ -2,15 +2,14 @@
 // The home screen's weekly rhythm card: the practice action under way, or how
 // this calendar week has gone so far.
 
-#include <QObject>
-#include <QPointer>
+#include "ui/screen_view_model.h"
+
+#include <QColor>
 #include <QtQml/qqmlregistration.h>
 
 namespace quorvel {
 
-class AppState;
-
-class WeeklyPracticeModel : public QObject {
+class WeeklyPracticeViewModel : public ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("The home screen's view-model owns it.")
@@ -20,6 +19,7 @@ class WeeklyPracticeModel : public QObject {
     Q_PROPERTY(QString subtitle READ subtitle NOTIFY changed)
     Q_PROPERTY(QString buttonText READ buttonText NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
+    Q_PROPERTY(QColor accentColor READ accentColor CONSTANT)
 public:
     enum class State {
         Practice,  // an action is under way
@@ -27,10 +27,8 @@ public:
         Recorded,  // recorded this week, no action under way
     };
 
-    explicit WeeklyPracticeModel(QObject *parent = nullptr);
-
-    // Recomputes everything from the records and the store's clock.
-    void rebuild(AppState *state);
+    // The home screen's view-model rebuilds it with its own figures.
+    explicit WeeklyPracticeViewModel(Session *session, QObject *parent = nullptr);
 
     State state() const { return m_state; }
     QString icon() const { return m_icon; }
@@ -39,17 +37,20 @@ public:
     QString subtitle() const { return m_subtitle; }
     QString buttonText() const { return m_buttonText; }
     double progress() const { return m_progress; }
+    QColor accentColor() const;
 
     // The button: the check-in sheet of the action under way, else the last
     // lesson, else the first season.
     Q_INVOKABLE void activate();
 
 Q_SIGNALS:
-    void changed();
     void sheetRequested(const QString &seasonId, int week);
 
+protected:
+    // Everything from the records and the store's clock.
+    void recompute(Session &session) override;
+
 private:
-    QPointer<AppState> m_app;
     State m_state = State::Fresh;
     QString m_icon;
     QString m_weekStartText;

@@ -1,18 +1,16 @@
-#include "screens/bootstrap.h"
+#include "shell/bootstrap.h"
+#include "shell/logging.h"
 
 #include "content/content.h"
 #include "platform/platform.h"
 #include "records/app_state.h"
-#include "screens/app_context.h"
+#include "shell/program_session.h"
 #include "services/entitlement.h"
 
-#include <QLoggingCategory>
 #include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
-
-Q_LOGGING_CATEGORY(lcStartup, "quorvel.startup", QtInfoMsg)
 
 namespace quorvel {
 
@@ -56,7 +54,12 @@ struct BootstrapRun {
             QFuture<CourseLoad> course = startCourseLoad(platform.assets);
             std::unique_ptr<PreferenceStore> prefs = platform.openPreferences();
             qCDebug(lcStartup) << "preferences open" << clock.elapsed() << "ms";
-            auto ent = std::make_unique<Entitlement>(*prefs);
+            auto ent = std::make_unique<Entitlement>(Entitlement::Deps{
+                .prefs = *prefs,
+                .secureStore = platform.secureStore,
+                .http = platform.http,
+                .appInfo = platform.appInfo,
+            });
             co_await ent->load();
             qCDebug(lcStartup) << "account loaded" << clock.elapsed() << "ms";
             co_await ent->ensureLogin();  // an offline start is fine
@@ -72,7 +75,8 @@ struct BootstrapRun {
                 qCDebug(lcStartup) << "start-up finished after the view closed; dropped";
                 co_return;
             }
-            AppContext::instance().adopt(std::move(prefs), std::move(ent), std::move(app));
+            ProgramSession::begin(
+                std::make_unique<ProgramSession>(platform, std::move(prefs), std::move(ent), std::move(app)));
             view->finish(BootstrapState::Ready, {});
         } catch (const std::exception &e) {
             qCWarning(lcStartup) << "start-up failed:" << e.what();

@@ -1,21 +1,29 @@
-#include "screens/weekly_practice_model.h"
+#include "screens/weekly_practice_view_model.h"
 
 #include "records/app_state.h"
 #include "records/weekly_logic.h"
 #include "screens/course_style.h"
 #include "screens/routes.h"
+#include "ui/navigator.h"
+#include "ui/session.h"
 
 #include <algorithm>
 
 namespace quorvel {
 
-WeeklyPracticeModel::WeeklyPracticeModel(QObject *parent) : QObject(parent) {}
-
-void WeeklyPracticeModel::rebuild(AppState *app)
+WeeklyPracticeViewModel::WeeklyPracticeViewModel(Session *session, QObject *parent)
+    : ScreenViewModel(session, RebuiltByOwner{}, parent)
 {
-    m_app = app;
-    if (!app)
-        return;
+}
+
+QColor WeeklyPracticeViewModel::accentColor() const
+{
+    return QColor::fromRgba(kPracticeColor);
+}
+
+void WeeklyPracticeViewModel::recompute(Session &session)
+{
+    const AppState *app = &session.app();
     const QDateTime now = QDateTime::fromMSecsSinceEpoch(app->now());
     const QDate weekStart = weekStartOf(now).date();
     const int n = app->thisWeekPunchCount();
@@ -48,22 +56,22 @@ void WeeklyPracticeModel::rebuild(AppState *app)
         m_buttonText = QStringLiteral("挑下一課");
     }
     m_progress = d > 0 ? std::clamp(double(std::clamp(c, 0, d)) / d, 0.0, 1.0) : 0.0;
-    Q_EMIT changed();
 }
 
-void WeeklyPracticeModel::activate()
+void WeeklyPracticeViewModel::activate()
 {
-    if (!m_app)
+    const AppState *a = app();
+    if (!a)
         return;
-    if (const auto practice = m_app->activePractice()) {
+    if (const auto practice = a->activePractice()) {
         Q_EMIT sheetRequested(practice->season->id, practice->week->week);
         return;
     }
-    if (const auto last = m_app->lastDeck()) {
-        openLessonScreen(last->season->id, *last->week);
+    if (const auto last = a->lastDeck()) {
+        Navigator::instance().push(LessonRoute::of(last->season->id, *last->week));
         return;
     }
-    openSeasonScreen(QStringLiteral("s1"));
+    Navigator::instance().push(SeasonRoute{QStringLiteral("s1")});
 }
 
 } // namespace quorvel

@@ -1,0 +1,6 @@
+#include "platform/logging.h"
+
+namespace quorvel {
+Q_LOGGING_CATEGORY(lcPlatform, "quorvel.platform", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcStore, "quorvel.store", QtInfoMsg)
+} // namespace quorvel

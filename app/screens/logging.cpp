@@ -1,0 +1,5 @@
+#include "screens/logging.h"
+
+namespace quorvel {
+Q_LOGGING_CATEGORY(lcScreens, "quorvel.screens", QtInfoMsg)
+} // namespace quorvel

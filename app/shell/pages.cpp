@@ -1,0 +1,12 @@
+#include "shell/pages.h"
+
+#include "screens/routes.h"
+
+namespace quorvel {
+
+void registerAllPages()
+{
+    registerCourseRoutes();
+}
+
+} // namespace quorvel

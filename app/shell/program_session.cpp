@@ -1,0 +1,77 @@
+#include "shell/program_session.h"
+
+#include "platform/platform.h"
+#include "platform/preference_store.h"
+#include "platform/wait_clock.h"
+#include "read_aloud/tts_service.h"
+#include "records/app_state.h"
+#include "services/entitlement.h"
+#include "shell/app_context.h"
+#include "ui/theme_controller.h"
+
+namespace quorvel {
+
+namespace {
+std::unique_ptr<ProgramSession> &slot()
+{
+    static std::unique_ptr<ProgramSession> s;
+    return s;
+}
+} // namespace
+
+ProgramSession::ProgramSession(Platform &platform, std::unique_ptr<PreferenceStore> prefs,
+                               std::unique_ptr<Entitlement> account, std::unique_ptr<AppState> app)
+    : m_platform(platform), m_prefs(std::move(prefs)), m_account(std::move(account)), m_app(std::move(app))
+{
+}
+
+ProgramSession::~ProgramSession()
+{
+    // Services first: they may hold on to the store until they stop.
+    m_tts.reset();
+    m_app.reset();
+    m_account.reset();
+    m_prefs.reset();
+}
+
+TtsService &ProgramSession::tts()
+{
+    if (!m_tts) {
+        m_tts = std::make_unique<TtsService>(TtsService::Deps{
+            std::make_shared<QtWaitClock>(),
+            [platform = &m_platform] { return platform->tts; },
+            [this] { return m_prefs.get(); },
+        });
+    }
+    return *m_tts;
+}
+
+ProgramSession *ProgramSession::running()
+{
+    return slot().get();
+}
+
+void ProgramSession::begin(std::unique_ptr<ProgramSession> session)
+{
+    end();
+    slot() = std::move(session);
+    ProgramSession *s = slot().get();
+    Session::setCurrent(s);
+    // The theme follows the learner's choice from now on.
+    ThemeController &theme = ThemeController::instance();
+    theme.setMode(int(s->app().themeMode()));
+    QObject::connect(&s->app(), &AppState::changed, &theme, [app = &s->app(), &theme] { theme.setMode(int(app->themeMode())); });
+    AppContext::instance().publish(s);
+}
+
+void ProgramSession::end()
+{
+    if (!slot())
+        return;
+    AppContext::instance().publish(nullptr);
+    Session::setCurrent(nullptr);
+    ThemeController::instance().setMode(0);
+    slot().reset();
+}
+
+} // namespace quorvel

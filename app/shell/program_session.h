@@ -1,0 +1,50 @@
+#pragma once
+// The running program's object graph. Start-up builds one session from what
+// it opened and loaded; the session owns the learner's preference store, the
+// account and the records for as long as the program runs, and creates each
+// service the first time something asks for it, from that service's
+// dependencies struct. Nothing but the shell knows this class: screens see it
+// through the Session interface, QML through the AppCtx and service
+// singletons.
+
+#include "ui/session.h"
+
+#include <memory>
+
+namespace quorvel {
+
+class AppState;
+class Entitlement;
+class Platform;
+class PreferenceStore;
+class TtsService;
+
+class ProgramSession final : public Session {
+public:
+    ProgramSession(Platform &platform, std::unique_ptr<PreferenceStore> prefs, std::unique_ptr<Entitlement> account,
+                   std::unique_ptr<AppState> app);
+    ~ProgramSession() override;
+
+    AppState &app() override { return *m_app; }
+    Entitlement &account() override { return *m_account; }
+    Platform &platform() override { return m_platform; }
+    TtsService &tts() override;
+    PreferenceStore &prefs() { return *m_prefs; }
+
+    // The session the program runs on, once start-up has built one.
+    static ProgramSession *running();
+    // Makes this the running session (and the screens' current one), ending
+    // the one before.
+    static void begin(std::unique_ptr<ProgramSession> session);
+    // Ends the running session (tests start each case afresh).
+    static void end();
+
+private:
+    Platform &m_platform;
+    std::unique_ptr<PreferenceStore> m_prefs;
+    std::unique_ptr<Entitlement> m_account;
+    std::unique_ptr<AppState> m_app;
+    std::unique_ptr<TtsService> m_tts;
+};
+
+} // namespace quorvel

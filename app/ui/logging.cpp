@@ -1,0 +1,5 @@
+#include "ui/logging.h"
+
+namespace quorvel {
+Q_LOGGING_CATEGORY(lcUi, "quorvel.ui", QtInfoMsg)
+} // namespace quorvel

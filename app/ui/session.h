@@ -1,0 +1,36 @@
+#pragma once
+// What a screen may reach of the running program: the learner's records, the
+// account, the platform and the services. The shell's session implements it
+// and creates each service on first use; a view-model made by a QML page finds
+// the running session through current(), a test hands its own in.
+
+namespace quorvel {
+
+class AppState;
+class Entitlement;
+class Platform;
+class TtsService;
+
+class Session {
+public:
+    virtual ~Session();
+
+    virtual AppState &app() = 0;
+    virtual Entitlement &account() = 0;
+    virtual Platform &platform() = 0;
+    virtual TtsService &tts() = 0;
+
+    // The running program's session; none before start-up finished.
+    static Session *current();
+
+protected:
+    Session() = default;
+    // The shell makes its session current for as long as it runs.
+    static void setCurrent(Session *session);
+
+private:
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+};
+
+} // namespace quorvel

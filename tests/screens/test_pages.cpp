@@ -1,0 +1,118 @@
+// Every registered page loads with fixture arguments and no QML warning, in
+// both themes. A new screen is covered by adding its row to the table.
+#include "content/content.h"
+#include "fakes/fake_session.h"
+#include "platform/platform.h"
+#include "records/app_state.h"
+#include "screens/routes.h"
+#include "shell/pages.h"
+#include "ui/navigator.h"
+#include "ui/theme_controller.h"
+#include "ui_support.h"
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+#include <functional>
+
+void qml_register_types_Quorvel();
+
+using namespace quorvel;
+using namespace quorvel::uitest;
+
+namespace {
+
+struct PageRow {
+    const QMetaObject *route;
+    QVariantMap args;  // what a screen of the fixture course would pass
+    QString shows;     // a text the page must show with these arguments
+};
+
+template <typename Route>
+PageRow row(const Route &r, QString shows)
+{
+    return {&Route::staticMetaObject, Navigator::arguments(Route::staticMetaObject, &r), std::move(shows)};
+}
+
+std::vector<PageRow> pageTable()
+{
+    return {
+        row(SeasonRoute{"s1"}, "第一季 · 0/6 課"),
+        row(LessonRoute{"s1", 3, "第3周", "暫停"}, "暫停"),
+    };
+}
+
+class PagesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        registerAllPages();
+        qml_register_types_Quorvel();
+    }
+    void SetUp() override
+    {
+        copyFixtureCourse(*platform.assets, QStringLiteral("course"));
+        library = std::make_shared<const Library>(loadLibrary(*platform.assets));
+        app = AppState::load(prefs, library, std::make_shared<const Phonetics>());
+        session = std::make_unique<fakes::FakeSession>(*app);
+        session->makeCurrent();
+        engine.addImportPath(QStringLiteral("qrc:/"));
+    }
+
+    // Loads the page as the stack would, in a window of the given width.
+    std::unique_ptr<QQuickItem> load(const PageRow &r, int width)
+    {
+        QQmlComponent component(&engine, Navigator::pageOf(*r.route)->url);
+        EXPECT_EQ(component.status(), QQmlComponent::Ready) << component.errorString().toStdString();
+        std::unique_ptr<QObject> object(component.createWithInitialProperties(r.args));
+        auto *item = qobject_cast<QQuickItem *>(object.get());
+        if (!item)
+            return nullptr;
+        object.release();
+        item->setParentItem(window.contentItem());
+        item->setSize(QSizeF(width, 800));
+        return std::unique_ptr<QQuickItem>(item);
+    }
+
+    QmlWarnings warnings;
+    fakes::FakePlatform platform;
+    fakes::MemoryPreferenceStore prefs;
+    std::shared_ptr<const Library> library;
+    std::unique_ptr<AppState> app;
+    std::unique_ptr<fakes::FakeSession> session;
+    QQmlEngine engine;
+    QQuickWindow window;
+};
+
+} // namespace
+
+TEST_F(PagesTest, EveryRegisteredPageHasARow)
+{
+    const auto table = pageTable();
+    for (const Navigator::Page &page : Navigator::pages()) {
+        const bool covered = std::any_of(table.begin(), table.end(), [&](const PageRow &r) { return r.route == page.route; });
+        EXPECT_TRUE(covered) << "no row for " << page.route->className();
+    }
+}
+
+TEST_F(PagesTest, EveryPageLoadsWithoutWarningsInBothThemesWideAndNarrow)
+{
+    window.resize(1280, 800);
+    for (const PageRow &r : pageTable()) {
+        for (int mode : {1, 2}) {
+            ThemeController::instance().setMode(mode);
+            for (int width : {1280, 420}) {
+                SCOPED_TRACE(std::string(r.route->className()) + (mode == 2 ? " dark " : " light ") + std::to_string(width));
+                auto page = load(r, width);
+                ASSERT_TRUE(page);
+                EXPECT_TRUE(waitFor([&] { return findText(page.get(), r.shows) != nullptr; }))
+                    << visibleTexts(page.get()).join('|').toStdString();
+                EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
+                warnings.list.clear();
+            }
+        }
+    }
+    ThemeController::instance().setMode(0);
+}
