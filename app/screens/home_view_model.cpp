@@ -88,4 +88,9 @@ void HomeViewModel::openSeason(const QString &seasonId)
         Navigator::instance().push(SeasonRoute{seasonId});
 }
 
+void HomeViewModel::openUpdate()
+{
+    Navigator::instance().push(UpdateRoute{});
+}
+
 } // namespace quorvel

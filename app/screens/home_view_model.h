@@ -81,6 +81,8 @@ public:
     // The last lesson, or the first season when none was opened yet.
     Q_INVOKABLE void openHero();
     Q_INVOKABLE void openSeason(const QString &seasonId);
+    // "檢查更新" (here until the settings screen has it).
+    Q_INVOKABLE void openUpdate();
 
 protected:
     void recompute(Session &session) override;

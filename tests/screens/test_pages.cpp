@@ -41,6 +41,7 @@ std::vector<PageRow> pageTable()
     return {
         row(SeasonRoute{"s1"}, "第一季 · 0/6 課"),
         row(LessonRoute{"s1", 3, "第3周", "暫停"}, "暫停"),
+        row(UpdateRoute{}, "關於自動更新"),
     };
 }
 
