@@ -6,6 +6,7 @@
 #include "ui/transient_messages.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace quorvel {
 

@@ -1,6 +1,7 @@
 // The feedback sheet, the reminder sheet and the update screen: their
 // view-models with a fake session, and the program's home screen as the
 // learner opens and uses them.
+#include "content/content.h"
 #include "fakes/fake_session.h"
 #include "fakes/fakes.h"
 #include "records/app_state.h"
@@ -20,7 +21,9 @@
 #include <QDir>
 #include <QQmlEngine>
 #include <QQuickView>
+#include <QQuickItem>
 #include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
 
 void qml_register_types_Quorvel();

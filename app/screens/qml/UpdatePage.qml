@@ -55,14 +55,7 @@ PageScaffold {
                 id: status
                 Layout.fillWidth: true
                 // Tinted while something went wrong.
-                Rectangle {
-                    parent: status
-                    anchors.fill: parent
-                    z: -1
-                    radius: 16
-                    visible: update.isError
-                    color: Qt.alpha(Theme.color.error, 0.10)
-                }
+                color: update.isError ? Theme.color.errorContainer : Theme.cardFill
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 12
