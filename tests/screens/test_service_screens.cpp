@@ -249,12 +249,30 @@ protected:
 
     bool shows(const QString &text) { return findText(view.contentItem(), text) != nullptr; }
     std::string dump() { return visibleTexts(view.contentItem()).join('|').toStdString(); }
+
+    // Waits until no page is moving and no sheet is rising or sinking: a
+    // moving item does not take clicks where it is drawn.
+    void settle()
+    {
+        waitFor([this] {
+            for (QObject *o : view.rootObject()->findChildren<QObject *>()) {
+                if (o->inherits("QQuickStackView") && o->property("busy").toBool())
+                    return false;
+                const QVariant risen = o->property("risen");
+                if (risen.isValid() && risen.toReal() > 0 && risen.toReal() < 1)
+                    return false;
+            }
+            return true;
+        });
+        // The page's own content may still be laid out after the transition.
+        QTest::qWait(100);
+    }
+
     void clickText(const QString &text)
     {
         QQuickItem *item = nullptr;
         ASSERT_TRUE(waitFor([&] { return (item = findText(view.contentItem(), text)) != nullptr; })) << text.toStdString();
-        // Let a rising sheet or a moving page come to rest.
-        QTest::qWait(400);
+        settle();
         item = findText(view.contentItem(), text);
         ASSERT_TRUE(item) << text.toStdString();
         click(view, item);
