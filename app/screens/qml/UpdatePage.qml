@@ -68,14 +68,14 @@ PageScaffold {
                     QvIcon {
                         visible: !update.busy
                         name: update.phaseIcon
-                        color: update.isError ? Theme.color.error : Theme.color.primary
+                        color: update.isError ? Theme.color.onErrorContainer : Theme.color.primary
                         width: 24
                         height: 24
                     }
                     Text {
                         Layout.fillWidth: true
                         text: update.phaseTitle
-                        color: update.isError ? Theme.color.error : Theme.color.onSurface
+                        color: update.isError ? Theme.color.onErrorContainer : Theme.color.onSurface
                         font.pixelSize: Theme.type.title
                         font.weight: Font.Bold
                     }
@@ -84,7 +84,7 @@ PageScaffold {
                     Layout.fillWidth: true
                     visible: update.message !== ""
                     text: update.message
-                    color: Theme.color.onSurfaceVariant
+                    color: update.isError ? Theme.color.onErrorContainer : Theme.color.onSurfaceVariant
                     font.pixelSize: Theme.type.body
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
