@@ -14,6 +14,11 @@
 #include <QScreen>
 
 #include <cstdio>
+#include <cstring>
+
+#ifdef QUORVEL_HAS_NOTIFICATIONS
+extern "C" int quorvel_reminder_notifier_main(int argc, char **argv);
+#endif
 
 namespace quorvel::host {
 
@@ -70,6 +75,12 @@ int run(int argc, char *argv[], QStringList arguments, const WindowHook &onWindo
 #ifndef Q_OS_WIN
 int main(int argc, char *argv[])
 {
+#ifdef QUORVEL_HAS_NOTIFICATIONS
+    // Started by the weekly reminder's timer: post the notification and end,
+    // without a window.
+    if (argc == 2 && std::strcmp(argv[1], "--remind") == 0)
+        return quorvel_reminder_notifier_main(argc, argv);
+#endif
     // Arguments after the program path, as UTF-8; handed on and ignored.
     QStringList arguments;
     for (int i = 1; i < argc; ++i)

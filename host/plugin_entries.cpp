@@ -5,6 +5,9 @@ void quorvel_register_network_connectivity(quorvel::PlatformRegistrar *);
 void quorvel_register_secure_storage(quorvel::PlatformRegistrar *);
 void quorvel_register_text_to_speech(quorvel::PlatformRegistrar *);
 void quorvel_register_url_launcher(quorvel::PlatformRegistrar *);
+#ifdef QUORVEL_HAS_NOTIFICATIONS
+void quorvel_register_notifications(quorvel::PlatformRegistrar *);
+#endif
 }
 
 namespace quorvel::host {
@@ -16,6 +19,9 @@ const std::vector<PluginEntry> &pluginEntries()
         {"secure_storage", &quorvel_register_secure_storage},
         {"text_to_speech", &quorvel_register_text_to_speech},
         {"url_launcher", &quorvel_register_url_launcher},
+#ifdef QUORVEL_HAS_NOTIFICATIONS
+        {"notifications", &quorvel_register_notifications},
+#endif
     };
     return entries;
 }

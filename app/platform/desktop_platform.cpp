@@ -13,13 +13,18 @@
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVariant>
+#include <QCoroFuture>
+#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cstdio>
 
 namespace quorvel {
 
@@ -91,6 +96,33 @@ public:
     }
     bool removeFile(const QString &path) override { return QFile::remove(path); }
     bool exists(const QString &path) const override { return QFile::exists(path); }
+    qint64 fileSize(const QString &path) const override
+    {
+        const QFileInfo info(path);
+        return info.isFile() ? info.size() : -1;
+    }
+    bool replaceFile(const QString &from, const QString &to) override
+    {
+#ifdef Q_OS_WIN
+        QFile::remove(to);
+        return QFile::rename(from, to);
+#else
+        // rename(2) replaces the target in one step; QFile::rename refuses to.
+        return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+#endif
+    }
+    QCoro::Task<std::optional<QByteArray>> sha256(QString path) override
+    {
+        co_return co_await QtConcurrent::run([path]() -> std::optional<QByteArray> {
+            QFile f(path);
+            if (!f.open(QIODevice::ReadOnly))
+                return std::nullopt;
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            if (!hash.addData(&f))
+                return std::nullopt;
+            return hash.result();
+        });
+    }
 };
 
 class QtAppInfo final : public AppInfo {
@@ -159,6 +191,7 @@ std::unique_ptr<Platform> Platform::makeDesktop(const PlatformRegistrar &registr
     p->connectivity = registrar.connectivity ? registrar.connectivity : std::make_shared<AlwaysOnline>();
     p->urlLauncher = registrar.urlLauncher ? registrar.urlLauncher : std::make_shared<SafeUrlLauncher>();
     p->tts = registrar.tts;
+    p->notifications = registrar.notifications;
     p->http = std::make_shared<QtHttpClient>();
     p->files = std::make_shared<QtFileSystem>();
     p->assets = std::make_shared<DirAssets>(assetRoot);

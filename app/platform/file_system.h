@@ -2,8 +2,10 @@
 // The parts of the file system the program writes to.
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace quorvel {
 
@@ -19,6 +21,13 @@ public:
     virtual QStringList listFiles(const QString &dir) const = 0;
     virtual bool removeFile(const QString &path) = 0;
     virtual bool exists(const QString &path) const = 0;
+    // Size in bytes; -1 when there is no such file.
+    virtual qint64 fileSize(const QString &path) const = 0;
+    // Renames a file, replacing whatever was at the new path; false on failure.
+    virtual bool replaceFile(const QString &from, const QString &to) = 0;
+    // SHA-256 of the whole file (raw bytes), or none when it cannot be read.
+    // Large files take a while: the desktop reads them off the UI thread.
+    virtual QCoro::Task<std::optional<QByteArray>> sha256(QString path) = 0;
 };
 
 } // namespace quorvel

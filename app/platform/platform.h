@@ -7,6 +7,7 @@
 #include "platform/connectivity.h"
 #include "platform/file_system.h"
 #include "platform/http_client.h"
+#include "platform/notification_scheduler.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
 #include "platform/system_appearance.h"
@@ -32,6 +33,8 @@ public:
     std::shared_ptr<SystemAppearance> appearance;
     // Absent when no speech engine plugin registered; read-aloud then says so.
     std::shared_ptr<TtsEngine> tts;
+    // Absent where the system cannot schedule local notifications.
+    std::shared_ptr<NotificationScheduler> notifications;
     // Opens the preference store; the start-up sequence calls it as its first step.
     std::function<std::unique_ptr<PreferenceStore>()> openPreferences;
 

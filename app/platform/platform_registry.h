@@ -12,12 +12,14 @@ class SecureStore;
 class Connectivity;
 class UrlLauncher;
 class TtsEngine;
+class NotificationScheduler;
 
 struct PlatformRegistrar {
     std::shared_ptr<SecureStore> secureStore;
     std::shared_ptr<Connectivity> connectivity;
     std::shared_ptr<UrlLauncher> urlLauncher;
     std::shared_ptr<TtsEngine> tts;
+    std::shared_ptr<NotificationScheduler> notifications;
     // Plugin names in the order they registered, for diagnostics.
     QStringList registered;
 };

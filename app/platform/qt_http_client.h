@@ -10,6 +10,7 @@ public:
     QtHttpClient();
     ~QtHttpClient() override;
     QCoro::Task<HttpResponse> send(HttpRequest request) override;
+    QCoro::Task<HttpStreamResult> stream(HttpRequest request, HeadFn onHead, PieceFn onPiece) override;
 
 private:
     QNetworkAccessManager *m_nam;

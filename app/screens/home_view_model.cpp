@@ -94,4 +94,9 @@ void HomeViewModel::openLiveRooms()
     Navigator::instance().push(LiveRoomListRoute{});
 }
 
+void HomeViewModel::openUpdate()
+{
+    Navigator::instance().push(UpdateRoute{});
+}
+
 } // namespace quorvel

@@ -15,6 +15,7 @@ void registerCourseRoutes()
 {
     Navigator::registerPage<SeasonRoute>("screens/qml/SeasonPage.qml");
     Navigator::registerPage<LessonRoute>("screens/qml/LessonTitlePage.qml");
+    Navigator::registerPage<UpdateRoute>("screens/qml/UpdatePage.qml");
 }
 
 } // namespace quorvel

@@ -32,6 +32,11 @@ public:
     static LessonRoute of(const QString &seasonId, const Week &week);
 };
 
+// "檢查更新": no arguments.
+struct UpdateRoute {
+    Q_GADGET
+};
+
 // Registers the pages of this folder with the navigation stack.
 void registerCourseRoutes();
 

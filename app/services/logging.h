@@ -5,4 +5,7 @@
 
 namespace quorvel {
 Q_DECLARE_LOGGING_CATEGORY(lcAccount)
+Q_DECLARE_LOGGING_CATEGORY(lcFeedback)
+Q_DECLARE_LOGGING_CATEGORY(lcUpdate)
+Q_DECLARE_LOGGING_CATEGORY(lcReminder)
 } // namespace quorvel

@@ -6,6 +6,9 @@
 #include "read_aloud/tts_service.h"
 #include "records/app_state.h"
 #include "services/entitlement.h"
+#include "services/feedback_service.h"
+#include "services/reminder_service.h"
+#include "services/update_service.h"
 #include "shell/app_context.h"
 #include "ui/theme_controller.h"
 
@@ -29,6 +32,9 @@ ProgramSession::~ProgramSession()
 {
     // Services first: they may hold on to the store until they stop.
     m_tts.reset();
+    m_feedback.reset();
+    m_update.reset();
+    m_reminder.reset();
     m_app.reset();
     m_account.reset();
     m_prefs.reset();
@@ -44,6 +50,46 @@ TtsService &ProgramSession::tts()
         });
     }
     return *m_tts;
+}
+
+FeedbackService &ProgramSession::feedback()
+{
+    if (!m_feedback) {
+        m_feedback = std::make_unique<FeedbackService>(FeedbackService::Deps{
+            [platform = &m_platform] { return platform->http; },
+            [this] { return m_prefs.get(); },
+            [] { return QDateTime::currentMSecsSinceEpoch(); },
+        });
+    }
+    return *m_feedback;
+}
+
+UpdateService &ProgramSession::update()
+{
+    if (!m_update) {
+        m_update = std::make_unique<UpdateService>(UpdateService::Deps{
+            [platform = &m_platform] { return platform->http; },
+            [platform = &m_platform] { return platform->files; },
+            [platform = &m_platform](const QString &path) -> std::optional<QString> {
+                if (!platform->urlLauncher)
+                    return QStringLiteral("系統沒有可以打開這個安裝包的程式");
+                return UpdateService::openWithSystem(*platform->urlLauncher, path);
+            },
+        });
+    }
+    return *m_update;
+}
+
+ReminderService &ProgramSession::reminder()
+{
+    if (!m_reminder) {
+        m_reminder = std::make_unique<ReminderService>(ReminderService::Deps{
+            [this] { return m_prefs.get(); },
+            [platform = &m_platform] { return platform->notifications; },
+            [] { return QDateTime::currentDateTime(); },
+        });
+    }
+    return *m_reminder;
 }
 
 ProgramSession *ProgramSession::running()

@@ -18,6 +18,9 @@ class Entitlement;
 class Platform;
 class PreferenceStore;
 class TtsService;
+class FeedbackService;
+class UpdateService;
+class ReminderService;
 
 class ProgramSession final : public Session {
 public:
@@ -29,6 +32,9 @@ public:
     Entitlement &account() override { return *m_account; }
     Platform &platform() override { return m_platform; }
     TtsService &tts() override;
+    FeedbackService &feedback() override;
+    UpdateService &update() override;
+    ReminderService &reminder() override;
     PreferenceStore &prefs() { return *m_prefs; }
 
     // The session the program runs on, once start-up has built one.
@@ -45,6 +51,9 @@ private:
     std::unique_ptr<Entitlement> m_account;
     std::unique_ptr<AppState> m_app;
     std::unique_ptr<TtsService> m_tts;
+    std::unique_ptr<FeedbackService> m_feedback;
+    std::unique_ptr<UpdateService> m_update;
+    std::unique_ptr<ReminderService> m_reminder;
 };
 
 } // namespace quorvel

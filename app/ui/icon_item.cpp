@@ -253,6 +253,108 @@ const QHash<QString, Draw> &icons()
              head.lineTo(14.6, 8.4);
              head.closeSubpath();
              fill(p, head, c);
+        // A speech bubble with an exclamation mark: something to report.
+        {QStringLiteral("report"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath b;
+             b.addRoundedRect(QRectF(3.5, 4, 17, 13), 3, 3);
+             b.moveTo(8, 17);
+             b.lineTo(7, 21);
+             b.lineTo(12, 17);
+             stroke(p, b, c);
+             QPainterPath mark;
+             mark.moveTo(12, 7.5);
+             mark.lineTo(12, 11.5);
+             stroke(p, mark, c, 2.2);
+             fill(p, circle(12, 14.2, 1.2), c);
+         }},
+        {QStringLiteral("send"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.moveTo(3.5, 11.5);
+             a.lineTo(20.5, 4);
+             a.lineTo(14.5, 20.5);
+             a.lineTo(11, 13);
+             a.closeSubpath();
+             a.moveTo(11, 13);
+             a.lineTo(20.5, 4);
+             stroke(p, a, c);
+         }},
+        // Two arrows chasing each other round.
+        {QStringLiteral("update"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.arcMoveTo(QRectF(4.5, 4.5, 15, 15), 20);
+             a.arcTo(QRectF(4.5, 4.5, 15, 15), 20, 150);
+             a.moveTo(4.2, 6.5);
+             a.lineTo(5.3, 10.2);
+             a.lineTo(9, 9.2);
+             a.arcMoveTo(QRectF(4.5, 4.5, 15, 15), 200);
+             a.arcTo(QRectF(4.5, 4.5, 15, 15), 200, 150);
+             a.moveTo(19.8, 17.5);
+             a.lineTo(18.7, 13.8);
+             a.lineTo(15, 14.8);
+             stroke(p, a, c);
+         }},
+        {QStringLiteral("download"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.moveTo(12, 4);
+             a.lineTo(12, 15);
+             a.moveTo(7, 10.5);
+             a.lineTo(12, 15.5);
+             a.lineTo(17, 10.5);
+             a.moveTo(5, 19.5);
+             a.lineTo(19, 19.5);
+             stroke(p, a, c);
+         }},
+        {QStringLiteral("cloud_download"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath cloud;
+             cloud.moveTo(7, 18);
+             cloud.arcTo(QRectF(2.5, 10, 8, 8), 270, -180);
+             cloud.arcTo(QRectF(6, 4.5, 11, 11), 160, -150);
+             cloud.arcTo(QRectF(14, 9, 8, 9), 80, -170);
+             stroke(p, cloud, c, 1.8);
+             QPainterPath a;
+             a.moveTo(12, 11);
+             a.lineTo(12, 20);
+             a.moveTo(9, 17);
+             a.lineTo(12, 20);
+             a.lineTo(15, 17);
+             stroke(p, a, c, 1.8);
+         }},
+        {QStringLiteral("error"),
+         [](QPainter &p, const QColor &c) {
+             stroke(p, circle(12, 12, 8.5), c);
+             QPainterPath mark;
+             mark.moveTo(12, 7.5);
+             mark.lineTo(12, 13);
+             stroke(p, mark, c, 2.2);
+             fill(p, circle(12, 16.2, 1.2), c);
+         }},
+        {QStringLiteral("schedule"),
+         [](QPainter &p, const QColor &c) {
+             stroke(p, circle(12, 12, 8.5), c);
+             QPainterPath hands;
+             hands.moveTo(12, 7);
+             hands.lineTo(12, 12);
+             hands.lineTo(15.5, 14);
+             stroke(p, hands, c);
+         }},
+        {QStringLiteral("edit"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.moveTo(4.5, 19.5);
+             a.lineTo(5.3, 15.6);
+             a.lineTo(15.5, 5.4);
+             a.lineTo(18.6, 8.5);
+             a.lineTo(8.4, 18.7);
+             a.closeSubpath();
+             a.moveTo(13.4, 7.5);
+             a.lineTo(16.5, 10.6);
+             stroke(p, a, c);
+         }},
          }},
     };
     return table;

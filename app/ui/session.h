@@ -10,6 +10,9 @@ class AppState;
 class Entitlement;
 class Platform;
 class TtsService;
+class FeedbackService;
+class UpdateService;
+class ReminderService;
 
 class Session {
 public:
@@ -19,6 +22,9 @@ public:
     virtual Entitlement &account() = 0;
     virtual Platform &platform() = 0;
     virtual TtsService &tts() = 0;
+    virtual FeedbackService &feedback() = 0;
+    virtual UpdateService &update() = 0;
+    virtual ReminderService &reminder() = 0;
 
     // The running program's session; none before start-up finished.
     static Session *current();

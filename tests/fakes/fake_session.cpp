@@ -4,6 +4,9 @@
 #include "platform/wait_clock.h"
 #include "read_aloud/tts_service.h"
 #include "services/entitlement.h"
+#include "services/feedback_service.h"
+#include "services/reminder_service.h"
+#include "services/update_service.h"
 
 namespace quorvel::fakes {
 
@@ -33,6 +36,37 @@ TtsService &FakeSession::tts()
             std::make_shared<QtWaitClock>(), [] { return Platform::instance().tts; }, [this] { return &m_prefs; }});
     }
     return *m_tts;
+}
+
+FeedbackService &FakeSession::feedback()
+{
+    if (!m_feedback) {
+        m_feedback = std::make_unique<FeedbackService>(FeedbackService::Deps{
+            [] { return Platform::instance().http; }, [this] { return &m_prefs; },
+            [] { return QDateTime::currentMSecsSinceEpoch(); }});
+    }
+    return *m_feedback;
+}
+
+UpdateService &FakeSession::update()
+{
+    if (!m_update) {
+        m_update = std::make_unique<UpdateService>(UpdateService::Deps{
+            [] { return Platform::instance().http; }, [] { return Platform::instance().files; },
+            [](const QString &path) { return UpdateService::openWithSystem(*Platform::instance().urlLauncher, path); },
+            QStringLiteral("linux")});
+    }
+    return *m_update;
+}
+
+ReminderService &FakeSession::reminder()
+{
+    if (!m_reminder) {
+        m_reminder = std::make_unique<ReminderService>(ReminderService::Deps{
+            [this] { return &m_prefs; }, [] { return Platform::instance().notifications; },
+            [this] { return now; }});
+    }
+    return *m_reminder;
 }
 
 } // namespace quorvel::fakes

@@ -5,6 +5,9 @@
 #include "fakes/fakes.h"
 #include "ui/session.h"
 
+#include <QDateTime>
+#include <QTimeZone>
+
 #include <memory>
 
 namespace quorvel {
@@ -22,6 +25,13 @@ public:
     Entitlement &account() override;
     Platform &platform() override;
     TtsService &tts() override;
+    FeedbackService &feedback() override;
+    UpdateService &update() override;
+    ReminderService &reminder() override;
+    MemoryPreferenceStore &prefs() { return m_prefs; }
+
+    // The reminder's clock.
+    QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(9, 0), QTimeZone("Asia/Shanghai"));
 
     // Makes this the session QML pages find, until it is destroyed.
     void makeCurrent() { setCurrent(this); }
@@ -31,6 +41,9 @@ private:
     MemoryPreferenceStore m_prefs;
     std::unique_ptr<Entitlement> m_account;
     std::unique_ptr<TtsService> m_tts;
+    std::unique_ptr<FeedbackService> m_feedback;
+    std::unique_ptr<UpdateService> m_update;
+    std::unique_ptr<ReminderService> m_reminder;
 };
 
 } // namespace quorvel::fakes

@@ -1,6 +1,9 @@
 #include "fakes/fakes.h"
 
 #include <QCoroTimer>
+#include <QCryptographicHash>
+#include <QFileInfo>
+#include <cstdio>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -110,12 +113,54 @@ bool FakeFileSystem::writeFile(const QString &path, const QByteArray &data)
 }
 bool FakeFileSystem::appendFile(const QString &path, const QByteArray &data)
 {
+    if (failAppends)
+        return false;
     QFile f(path);
     return f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(data) == data.size();
 }
 QStringList FakeFileSystem::listFiles(const QString &dir) const { return QDir(dir).entryList(QDir::Files, QDir::Name); }
 bool FakeFileSystem::removeFile(const QString &path) { return QFile::remove(path); }
 bool FakeFileSystem::exists(const QString &path) const { return QFile::exists(path); }
+qint64 FakeFileSystem::fileSize(const QString &path) const
+{
+    const QFileInfo info(path);
+    return info.isFile() ? info.size() : -1;
+}
+bool FakeFileSystem::replaceFile(const QString &from, const QString &to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+QCoro::Task<std::optional<QByteArray>> FakeFileSystem::sha256(QString path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        co_return std::nullopt;
+    co_return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QCoro::Task<SchedulerResult> FakeNotificationScheduler::initialize()
+{
+    ++initCalls;
+    co_return failInit.isEmpty() ? SchedulerResult::success() : SchedulerResult::failure(failInit);
+}
+
+QCoro::Task<SchedulerResult> FakeNotificationScheduler::scheduleWeekly(WeeklyNotification notification)
+{
+    scheduled << notification;
+    if (!failSchedule.isEmpty())
+        co_return SchedulerResult::failure(failSchedule);
+    active.insert(notification.id, notification);
+    co_return SchedulerResult::success();
+}
+
+QCoro::Task<SchedulerResult> FakeNotificationScheduler::cancel(int id)
+{
+    cancelled << id;
+    if (!failCancel.isEmpty())
+        co_return SchedulerResult::failure(failCancel);
+    active.remove(id);
+    co_return SchedulerResult::success();
+}
 
 namespace {
 QString tempRoot()
@@ -129,7 +174,8 @@ FakePlatform::FakePlatform()
     : secure(std::make_shared<FakeSecureStore>()), http(std::make_shared<FakeHttpClient>()),
       appInfo(std::make_shared<FakeAppInfo>()), assets(std::make_shared<MemoryAssets>()),
       connectivity(std::make_shared<FakeConnectivity>()), urlLauncher(std::make_shared<FakeUrlLauncher>()),
-      appearance(std::make_shared<FakeAppearance>()), files(std::make_shared<FakeFileSystem>(tempRoot()))
+      appearance(std::make_shared<FakeAppearance>()), files(std::make_shared<FakeFileSystem>(tempRoot())),
+      notifications(std::make_shared<FakeNotificationScheduler>())
 {
     openPreferences = [] { return std::unique_ptr<PreferenceStore>(new MemoryPreferenceStore); };
     auto p = std::make_unique<Platform>();
@@ -141,6 +187,7 @@ FakePlatform::FakePlatform()
     p->urlLauncher = urlLauncher;
     p->appearance = appearance;
     p->files = files;
+    p->notifications = notifications;
     p->openPreferences = [this] { return openPreferences(); };
     Platform::install(std::move(p));
 }

@@ -87,9 +87,33 @@ public:
     QStringList listFiles(const QString &dir) const override;
     bool removeFile(const QString &path) override;
     bool exists(const QString &path) const override;
+    qint64 fileSize(const QString &path) const override;
+    bool replaceFile(const QString &from, const QString &to) override;
+    QCoro::Task<std::optional<QByteArray>> sha256(QString path) override;
+
+    bool failAppends = false;   // appendFile() answers false
 
 private:
     QString m_root;
+};
+
+// A notification scheduler that records what it was asked and fails on request.
+class FakeNotificationScheduler final : public NotificationScheduler {
+public:
+    QCoro::Task<SchedulerResult> initialize() override;
+    QCoro::Task<SchedulerResult> scheduleWeekly(WeeklyNotification notification) override;
+    QCoro::Task<SchedulerResult> cancel(int id) override;
+
+    // Set to a reason to make that operation fail.
+    QString failInit;
+    QString failSchedule;
+    QString failCancel;
+
+    int initCalls = 0;
+    QList<WeeklyNotification> scheduled;   // every schedule call, in order
+    QList<int> cancelled;
+    // What is scheduled now, by id.
+    QHash<int, WeeklyNotification> active;
 };
 
 class FakeConnectivity final : public Connectivity {
@@ -133,6 +157,7 @@ struct FakePlatform {
     std::shared_ptr<FakeUrlLauncher> urlLauncher;
     std::shared_ptr<FakeAppearance> appearance;
     std::shared_ptr<FakeFileSystem> files;
+    std::shared_ptr<FakeNotificationScheduler> notifications;
     // The store handed out by openPreferences (ownership moves to the caller).
     std::function<std::unique_ptr<PreferenceStore>()> openPreferences;
 };

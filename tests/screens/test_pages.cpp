@@ -46,6 +46,7 @@ std::vector<PageRow> pageTable()
         row(QuotientAssessmentRoute{}, "答題進度"),
         row(LiveRoomListRoute{}, "直播課堂"),
         row(LiveClassRoute{"live-1", "情緒教練", false, "2026-12-20T12:00:00Z", true, "live"}, "情緒教練"),
+        row(UpdateRoute{}, "關於自動更新"),
     };
 }
 
