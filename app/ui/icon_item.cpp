@@ -253,6 +253,7 @@ const QHash<QString, Draw> &icons()
              head.lineTo(14.6, 8.4);
              head.closeSubpath();
              fill(p, head, c);
+         }},
         // A speech bubble with an exclamation mark: something to report.
         {QStringLiteral("report"),
          [](QPainter &p, const QColor &c) {
@@ -354,7 +355,6 @@ const QHash<QString, Draw> &icons()
              a.moveTo(13.4, 7.5);
              a.lineTo(16.5, 10.6);
              stroke(p, a, c);
-         }},
          }},
     };
     return table;
