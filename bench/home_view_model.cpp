@@ -11,10 +11,12 @@
 #include "records/app_state.h"
 #include "screens/home_view_model.h"
 #include "screens/season_view_model.h"
+#include "ui/session.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QHash>
+#include <cstdlib>
 #include <benchmark/benchmark.h>
 
 using namespace quorvel;
@@ -36,6 +38,23 @@ public:
 
 private:
     QHash<QString, PrefValue> m_values;
+};
+
+// The screens read the records through a session; nothing else is used here.
+class RecordsOnlySession final : public Session {
+public:
+    explicit RecordsOnlySession(AppState &app) : m_app(app) {}
+    AppState &app() override { return m_app; }
+    Entitlement &account() override { std::abort(); }
+    Platform &platform() override { return m_platform; }
+    TtsService &tts() override { std::abort(); }
+    FeedbackService &feedback() override { std::abort(); }
+    UpdateService &update() override { std::abort(); }
+    ReminderService &reminder() override { std::abort(); }
+
+private:
+    AppState &m_app;
+    Platform m_platform;
 };
 
 // A learner well into the course: 60 lessons complete, check-ins on 40 of
@@ -61,9 +80,11 @@ struct Learner {
         state->setLast(QStringLiteral("s2-w3"));
         state->now = [] { return QDateTime::currentMSecsSinceEpoch(); };
         toggleKey = AppState::deckKey(lib->seasons[1].id, lib->seasons[1].weeks.back());
+        session = std::make_unique<RecordsOnlySession>(*state);
     }
     MemoryStore prefs;
     std::unique_ptr<AppState> state;
+    std::unique_ptr<RecordsOnlySession> session = nullptr;
     QString toggleKey;
 };
 
@@ -76,7 +97,7 @@ Learner &learner()
 void BM_Home_AfterStoreChange(benchmark::State &st)
 {
     Learner &l = learner();
-    HomeViewModel home(l.state.get());
+    HomeViewModel home(l.session.get());
     for (auto _ : st) {
         l.state->toggleDone(l.toggleKey);  // notifies: the view-model rebuilds
         benchmark::DoNotOptimize(home.ringCaption());
@@ -87,7 +108,7 @@ BENCHMARK(BM_Home_AfterStoreChange)->Unit(benchmark::kMicrosecond);
 void BM_Home_RebuildOnly(benchmark::State &st)
 {
     Learner &l = learner();
-    HomeViewModel home(l.state.get());
+    HomeViewModel home(l.session.get());
     for (auto _ : st) {
         home.rebuild();
         benchmark::DoNotOptimize(home.weekly()->title());
@@ -98,7 +119,7 @@ BENCHMARK(BM_Home_RebuildOnly)->Unit(benchmark::kMicrosecond);
 void BM_Season_RebuildOnly(benchmark::State &st)
 {
     Learner &l = learner();
-    SeasonViewModel season(l.state.get());
+    SeasonViewModel season(l.session.get());
     season.setSeasonId(QStringLiteral("s1"));
     for (auto _ : st) {
         season.rebuild();

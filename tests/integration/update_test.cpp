@@ -125,7 +125,7 @@ protected:
 
     void offer(const std::string &version, const std::string &url)
     {
-        server_->store().setUpdateOffer({"linux", version, url, "修正了幾處錯字"});
+        server_->store().setUpdateOffer({"linux", version, url, "修正了幾處錯字", sha_.toStdString()});
     }
 
     void fault(std::function<void(ds::FaultRule &)> change, const char *path = "/downloads/updates/*")
@@ -333,7 +333,9 @@ TEST_F(UpdateAgainstServer, ACompletePackageIsNotDownloadedAgain)
 
 TEST_F(UpdateAgainstServer, AMissingPackageIsAnHttpFailure)
 {
-    offer("1.15.0", "/downloads/updates/quorvel-9.9.9.deb");
+    // Named by its full address, so the service passes the offer on without
+    // hashing a file it does not have.
+    offer("1.15.0", "http://localhost:" + std::to_string(port_) + "/downloads/updates/quorvel-9.9.9.deb");
     const auto info = run(service_->check(baseUrl(), QStringLiteral("1.14.6")));
     ASSERT_TRUE(info);
     EXPECT_EQ(run(service_->download(*info)), std::nullopt);
