@@ -22,8 +22,13 @@ T.Button {
         return "transparent"
     }
 
+    // What icon, glyph and label need side by side, from their own sizes (not
+    // from the label's current width, which follows the button's).
+    readonly property real _contentWidth: (icon.visible ? icon.width + row.spacing : 0)
+                                          + (glyphText.visible ? glyphText.implicitWidth + row.spacing : 0)
+                                          + label.implicitWidth
     implicitHeight: 40
-    implicitWidth: Math.max(64, row.implicitWidth + leftPadding + rightPadding)
+    implicitWidth: Math.max(64, _contentWidth + leftPadding + rightPadding)
     leftPadding: kind === "text" ? 12 : 20
     rightPadding: leftPadding
     font.pixelSize: Theme.type.body
@@ -36,7 +41,7 @@ T.Button {
 
     // Icon and label stay together in the middle, also in a button wider than they are.
     contentItem: Item {
-        implicitWidth: row.implicitWidth
+        implicitWidth: control._contentWidth
         implicitHeight: row.implicitHeight
         Row {
             id: row
@@ -61,6 +66,7 @@ T.Button {
                 textFormat: Text.PlainText
             }
             Text {
+                id: label
                 text: control.text
                 color: control._fg
                 font: control.font
