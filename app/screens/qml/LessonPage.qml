@@ -131,8 +131,10 @@ PageScaffold {
                     onClicked: lesson.toggleDone()
                 }
                 Text {
-                    height: 40
+                    width: Math.min(implicitWidth, parent.width)
+                    height: Math.max(40, implicitHeight)
                     verticalAlignment: Text.AlignVCenter
+                    wrapMode: Text.Wrap
                     text: lesson.infoText
                     color: Theme.color.onSurfaceVariant
                     font.pixelSize: Theme.type.bodySmall
