@@ -32,6 +32,9 @@ LessonViewModel::LessonViewModel(Session *session, QObject *parent) : ScreenView
 
 LessonViewModel::~LessonViewModel()
 {
+    // Saving announces a change of the records; this screen no longer follows them.
+    if (m_app)
+        disconnect(m_app, nullptr, this, nullptr);
     flushNote();
 }
 
@@ -70,9 +73,9 @@ void LessonViewModel::open()
         m_noteLoaded = true;
         if (w->a) {
             for (size_t i = 0; i < w->a->choices.size(); ++i) {
-                auto card = std::make_unique<ChoiceCardViewModel>(session(), nullptr);
+                auto *card = new ChoiceCardViewModel(session(), this);
                 card->setChoice(w->a->choices[i], int(i));
-                m_choices.push_back(std::move(card));
+                m_choices.push_back(card);
             }
         }
         Q_EMIT noteTextChanged();
@@ -173,7 +176,7 @@ ChoiceCardViewModel *LessonViewModel::choiceCard(int i)
 {
     if (i < 0 || size_t(i) >= m_choices.size())
         return nullptr;
-    return m_choices[size_t(i)].get();
+    return m_choices[size_t(i)];
 }
 
 void LessonViewModel::setOpen(const QString &fold, bool open)

@@ -162,7 +162,7 @@ private:
     QTimer m_noteTimer;
     QPointer<AppState> m_app;
     std::vector<CardSpec> m_specs;
-    std::vector<std::unique_ptr<ChoiceCardViewModel>> m_choices;
+    std::vector<ChoiceCardViewModel *> m_choices;  // children: the view must not own them
     QSet<QString> m_open;
     LessonSectionListModel m_sections;
 };

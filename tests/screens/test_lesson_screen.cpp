@@ -10,6 +10,7 @@
 #include "ui/transient_messages.h"
 #include "ui_support.h"
 
+#include <QPointer>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <gtest/gtest.h>
@@ -48,9 +49,16 @@ protected:
 
     void settle()
     {
-        for (QObject *o : view.rootObject()->findChildren<QObject *>())
-            if (o->inherits("QQuickStackView"))
-                waitFor([o] { return !o->property("busy").toBool(); });
+        // Pages come and go while waiting: look up the stack once, then watch it.
+        QPointer<QObject> stack;
+        for (QObject *o : view.rootObject()->findChildren<QObject *>()) {
+            if (o->inherits("QQuickStackView")) {
+                stack = o;
+                break;
+            }
+        }
+        if (stack)
+            waitFor([&] { return !stack || !stack->property("busy").toBool(); });
     }
     bool shows(const QString &text) { return findText(view.contentItem(), text) != nullptr; }
     std::string dump() { return visibleTexts(view.contentItem()).join('|').toStdString(); }
