@@ -42,7 +42,7 @@ QvCard {
         model: action.card.steps
         delegate: Row {
             required property var modelData
-            Layout.fillWidth: true
+            Layout.preferredWidth: action.width - 2 * action.padding
             Layout.bottomMargin: 8
             Text {
                 id: number
@@ -53,7 +53,7 @@ QvCard {
                 textFormat: Text.PlainText
             }
             LessonText {
-                width: parent.width - number.width
+                width: action.width - 2 * action.padding - number.width
                 text: parent.modelData.text
                 font.pixelSize: 14
             }

@@ -32,10 +32,10 @@ QvCard {
         model: sheet.card.cheatLines
         delegate: Row {
             required property string modelData
-            Layout.fillWidth: true
+            Layout.preferredWidth: sheet.width - 2 * sheet.padding
             Layout.bottomMargin: 6
             Text { id: dot; text: "· "; font.pixelSize: 14; font.weight: Font.ExtraBold; color: Theme.color.onSurface }
-            LessonText { width: parent.width - dot.width; text: parent.modelData; font.pixelSize: 14 }
+            LessonText { width: sheet.width - 2 * sheet.padding - dot.width; text: parent.modelData; font.pixelSize: 14 }
         }
     }
 }

@@ -9,12 +9,14 @@ ColumnLayout {
     spacing: 0
     Repeater {
         model: column.rows
-        delegate: Row {
+        // A plain item rather than a positioner: the text's width follows the column's.
+        delegate: Item {
             id: line
             required property var modelData
             Layout.fillWidth: true
             Layout.topMargin: modelData.gapAbove
             Layout.bottomMargin: modelData.gapBelow
+            implicitHeight: body.implicitHeight
             Text {
                 id: dot
                 visible: line.modelData.kind === "bullet"
@@ -25,7 +27,9 @@ ColumnLayout {
                 textFormat: Text.PlainText
             }
             LessonText {
-                width: line.width - (dot.visible ? dot.width : 0)
+                id: body
+                x: dot.visible ? dot.implicitWidth : 0
+                width: line.width - x
                 text: line.modelData.text
                 font.pixelSize: 14
                 font.weight: line.modelData.weight
