@@ -1,20 +1,19 @@
 #include "screens/routes.h"
 
 #include "content/content.h"
-#include "screens/course_style.h"
 #include "ui/navigator.h"
 
 namespace quorvel {
 
 LessonRoute LessonRoute::of(const QString &seasonId, const Week &week)
 {
-    return {seasonId, week.week, weekHeading(week), week.title};
+    return {seasonId, week.week};
 }
 
 void registerCourseRoutes()
 {
     Navigator::registerPage<SeasonRoute>("screens/qml/SeasonPage.qml");
-    Navigator::registerPage<LessonRoute>("screens/qml/LessonTitlePage.qml");
+    Navigator::registerPage<LessonRoute>("screens/qml/LessonPage.qml");
     Navigator::registerPage<UpdateRoute>("screens/qml/UpdatePage.qml");
 }
 

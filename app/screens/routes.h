@@ -20,14 +20,9 @@ struct LessonRoute {
     Q_GADGET
     Q_PROPERTY(QString seasonId MEMBER seasonId)
     Q_PROPERTY(int week MEMBER week)
-    Q_PROPERTY(QString heading MEMBER heading)
-    Q_PROPERTY(QString lessonTitle MEMBER lessonTitle)
 public:
     QString seasonId;
-    int week = 0;
-    // Until the lesson screen exists its page shows the heading and title.
-    QString heading;
-    QString lessonTitle;
+    int week = 0;  // the week number, as weekByStart finds it
 
     static LessonRoute of(const QString &seasonId, const Week &week);
 };

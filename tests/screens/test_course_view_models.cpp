@@ -86,7 +86,6 @@ TEST_F(CourseScreensTest, HeroStartsWithTheFirstSeasonThenContinuesTheLastLesson
     EXPECT_EQ(lastPush().first, "LessonRoute");
     EXPECT_EQ(lastPush().second.value("seasonId"), "s2");
     EXPECT_EQ(lastPush().second.value("week"), 1);
-    EXPECT_EQ(lastPush().second.value("lessonTitle"), "系統");
 
     // A last lesson the course does not have: back to the first season.
     s->setLast("s1-w99");
@@ -308,8 +307,7 @@ TEST_F(CourseScreensTest, SeasonScreenPhaseRangesAndTaps)
     vm.openWeek(3);
     EXPECT_EQ(lastPush().first, "LessonRoute");
     EXPECT_EQ(lastPush().second.value("seasonId"), "s2");
-    EXPECT_EQ(lastPush().second.value("heading"), "第3周");
-    EXPECT_EQ(lastPush().second.value("lessonTitle"), "自訂天數");
+    EXPECT_EQ(lastPush().second.value("week"), 3);
 
     // A missing week and an unknown season open nothing.
     auto f = loadFixture();

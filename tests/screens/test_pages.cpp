@@ -42,7 +42,10 @@ std::vector<PageRow> pageTable()
 {
     return {
         row(SeasonRoute{"s1"}, "第一季 · 0/6 課"),
-        row(LessonRoute{"s1", 3, "第3周", "暫停"}, "暫停"),
+        row(LessonRoute{"s1", 3}, "暫停"),            // an adapted lesson
+        row(LessonRoute{"s1", 1}, "氧氣面罩原則"),    // a slide lesson
+        row(LessonRoute{"s1", 6}, "第一階段覆盤"),    // a review lesson
+        row(LessonRoute{"s1", 4}, "這一課的資料還沒有上傳。"),
         row(QuotientAssessmentRoute{}, "答題進度"),
         row(LiveRoomListRoute{}, "直播課堂"),
         row(LiveClassRoute{"live-1", "情緒教練", false, "2026-12-20T12:00:00Z", true, "live"}, "情緒教練"),

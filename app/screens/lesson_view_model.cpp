@@ -1,0 +1,241 @@
+#include "screens/lesson_view_model.h"
+
+#include "platform/platform.h"
+#include "read_aloud/reading_plan.h"
+#include "records/app_state.h"
+#include "screens/course_style.h"
+#include "screens/routes.h"
+#include "ui/navigator.h"
+#include "ui/session.h"
+#include "ui/theme_controller.h"
+#include "ui/transient_messages.h"
+
+#include <QCoreApplication>
+
+namespace quorvel {
+
+LessonViewModel::LessonViewModel(QObject *parent) : LessonViewModel(Session::current(), parent) {}
+
+LessonViewModel::LessonViewModel(Session *session, QObject *parent) : ScreenViewModel(session, parent)
+{
+    if (session)
+        m_app = &session->app();
+    m_noteTimer.setSingleShot(true);
+    m_noteTimer.setInterval(kNoteSaveDelayMs);
+    connect(&m_noteTimer, &QTimer::timeout, this, &LessonViewModel::saveNote);
+    // Closing the window ends the program: what was typed is saved first.
+    if (QCoreApplication *qapp = QCoreApplication::instance())
+        connect(qapp, &QCoreApplication::aboutToQuit, this, &LessonViewModel::flushNote);
+    connect(&ThemeController::instance(), &ThemeController::changed, this, &LessonViewModel::rebuild);
+    rebuild();
+}
+
+LessonViewModel::~LessonViewModel()
+{
+    // Saving announces a change of the records; this screen no longer follows them.
+    if (m_app)
+        disconnect(m_app, nullptr, this, nullptr);
+    flushNote();
+}
+
+void LessonViewModel::setSeasonId(const QString &id)
+{
+    if (id == m_seasonId)
+        return;
+    m_seasonId = id;
+    open();
+}
+
+void LessonViewModel::setWeek(int week)
+{
+    if (week == m_week)
+        return;
+    m_week = week;
+    open();
+}
+
+// Once both arguments are known: the lesson becomes the last one opened before
+// any card is drawn (its slides' reading aids follow the last lesson).
+void LessonViewModel::open()
+{
+    if (m_seasonId.isEmpty() || m_week <= 0 || m_opened || !m_app) {
+        rebuild();
+        return;
+    }
+    m_opened = true;
+    const Season *s = m_app->library().season(m_seasonId);
+    const Week *w = s ? s->weekByStart(m_week) : nullptr;
+    if (w && !w->missing) {
+        m_deckKey = AppState::deckKey(s->id, *w);
+        m_readingKey = s->id + QLatin1Char('#') + QString::number(w->week);
+        const auto note = m_app->notes().find(m_deckKey);
+        m_noteText = note ? *note : QString();
+        m_noteLoaded = true;
+        if (w->a) {
+            for (size_t i = 0; i < w->a->choices.size(); ++i) {
+                auto *card = new ChoiceCardViewModel(session(), this);
+                card->setChoice(w->a->choices[i], int(i));
+                m_choices.push_back(card);
+            }
+        }
+        Q_EMIT noteTextChanged();
+        m_app->setLast(m_deckKey);  // announces a change, which rebuilds
+        return;
+    }
+    rebuild();
+}
+
+QString LessonViewModel::doneText() const
+{
+    return m_done ? QStringLiteral("已完成 · 點擊取消") : QStringLiteral("標記完成");
+}
+
+QColor LessonViewModel::doneColor() const
+{
+    // Not done: the kit's default filled colour.
+    return m_done ? QColor::fromRgba(kDoneColor) : ThemeController::instance().role(QStringLiteral("primary"));
+}
+
+void LessonViewModel::recompute(Session &session)
+{
+    AppState &app = session.app();
+    const Season *s = app.library().season(m_seasonId);
+    const Week *w = (s && m_week > 0) ? s->weekByStart(m_week) : nullptr;
+    m_specs.clear();
+    if (!w || w->missing || !m_opened) {
+        m_missing = true;
+        m_pageTitle = QStringLiteral("課程");
+        m_sections.setRows({});
+        return;
+    }
+    m_missing = false;
+    m_done = app.isDone(m_deckKey);
+    m_pageTitle = QStringLiteral("第") + w->label + QStringLiteral("周 · ") + w->title;
+    const Phase *phase = app.phaseOf(*s, *w);
+    m_phaseChip = phase ? phase->name : QString();
+    m_weekChip = weekHeading(*w);
+    m_lessonTitle = w->title;
+    if (!w->a)
+        m_info = QStringLiteral("%1 頁 · 約").arg(w->slideCount) + fmtChars(w->chars) + QStringLiteral("字");
+    else
+        m_info = QStringLiteral("A 檔改編 · 主線約 %1 分鐘 · %2 個場景判斷").arg(w->a->minutes()).arg(w->a->choices.size());
+
+    const Neighbors nb = app.neighbors(*s, *w);
+    m_previous = nb.previous ? nb.previous->week : 0;
+    m_previousText = nb.previous ? QStringLiteral("← ") + weekHeading(*nb.previous) : QString();
+    m_next = nb.next ? nb.next->week : 0;
+    m_nextText = nb.next ? weekHeading(*nb.next) + QStringLiteral(" →") : QStringLiteral("已是最後一課");
+
+    // The speakable sections, in the order the cards are built below.
+    const std::vector<SpeechSection> speech = lessonSpeechSections(*w);
+    for (size_t i = 0; i < speech.size(); ++i)
+        m_specs.push_back({int(i), speech[i].title, speech[i].lines});
+    int next = 0;
+    std::vector<LessonSectionRow> rows;
+    auto speakable = [&](QString kind, QVariant card = {}, int choice = -1) {
+        const CardSpec &spec = m_specs.at(size_t(next));
+        rows.push_back({std::move(kind), spec.index, spec.title, choice, std::move(card)});
+        ++next;
+    };
+    auto plain = [&](QString kind, QVariant card = {}) { rows.push_back({std::move(kind), -1, {}, -1, std::move(card)}); };
+
+    speakable(QStringLiteral("header"));
+    if (w->chars < kSparseChars)
+        plain(QStringLiteral("sparse"));
+    if (!w->a) {
+        const Phonetics &ph = app.phonetics();
+        const auto last = app.lastPos();
+        const Annotator annotate = [&ph, &last](const QString &t) { return annotatePhonetics(t, ph, last); };
+        const Assets *assets = session.platform().assets.get();
+        for (const Slide &slide : w->slides)
+            speakable(QStringLiteral("slide"), QVariant::fromValue(slideCard(slide, annotate, assets)));
+    } else {
+        const LessonA &a = *w->a;
+        speakable(QStringLiteral("opening"), QVariant::fromValue(TextCardData{a.opening, a.promise}));
+        for (size_t i = 0; i < a.choices.size(); ++i)
+            speakable(QStringLiteral("choice"), {}, int(i));
+        const QColor quiet = ThemeController::instance().role(QStringLiteral("onSurfaceVariant"));
+        speakable(QStringLiteral("action"), QVariant::fromValue(actionCard(a, s->id, w->week, app, quiet)));
+        if (!a.golden.isEmpty())
+            speakable(QStringLiteral("golden"), QVariant::fromValue(TextCardData{a.golden, {}}));
+        if (!a.cheatsheet.isEmpty() || !a.speedtips.isEmpty() || !a.eyeText.isEmpty() || !a.talk.isEmpty())
+            speakable(QStringLiteral("extras"), QVariant::fromValue(extrasCard(a)));
+        speakable(QStringLiteral("folded"), QVariant::fromValue(foldedCard(a, w->slides, m_deckKey)));
+    }
+    Q_ASSERT(size_t(next) == m_specs.size());
+    if (w->title.contains(QStringLiteral("覆盤"))) {
+        if (const auto review = reviewCard(app, s->id))
+            plain(QStringLiteral("review"), QVariant::fromValue(*review));
+    }
+    plain(QStringLiteral("note"));
+    plain(QStringLiteral("nav"));
+    m_sections.setRows(std::move(rows));
+}
+
+ChoiceCardViewModel *LessonViewModel::choiceCard(int i)
+{
+    if (i < 0 || size_t(i) >= m_choices.size())
+        return nullptr;
+    return m_choices[size_t(i)];
+}
+
+void LessonViewModel::setOpen(const QString &fold, bool open)
+{
+    if (open)
+        m_open.insert(fold);
+    else
+        m_open.remove(fold);
+}
+
+void LessonViewModel::toggleDone()
+{
+    if (m_missing || !m_app)
+        return;
+    const bool wasDone = m_app->isDone(m_deckKey);
+    m_app->toggleDone(m_deckKey);
+    if (!wasDone)
+        TransientMessages::instance().show(QStringLiteral("已完成 ✓ 給自己一點掌聲"), kConfirmMs);
+}
+
+void LessonViewModel::editNote(const QString &text)
+{
+    if (!m_noteLoaded || text == m_noteText)
+        return;
+    m_noteText = text;
+    m_noteTimer.start();
+}
+
+void LessonViewModel::flushNote()
+{
+    if (!m_noteTimer.isActive())
+        return;
+    m_noteTimer.stop();
+    saveNote();
+}
+
+void LessonViewModel::saveNote()
+{
+    // The records may already be gone when the program ends.
+    if (m_app)
+        m_app->saveNote(m_deckKey, m_noteText.trimmed());
+}
+
+void LessonViewModel::go(int week)
+{
+    if (week <= 0)
+        return;
+    flushNote();
+    Navigator::instance().replace(LessonRoute{m_seasonId, week});
+}
+
+void LessonViewModel::openPrevious()
+{
+    go(m_previous);
+}
+
+void LessonViewModel::openNext()
+{
+    go(m_next);
+}
+
+} // namespace quorvel

@@ -1,0 +1,170 @@
+#pragma once
+// The lesson screen: one weekly lesson as a column of cards — the header with
+// completion, the slides or the adapted lesson's cards, the review card on
+// review lessons, the practice note and the way to the neighbouring lessons.
+// Every speakable card is registered in order for read-aloud.
+
+#include "screens/choice_card_view_model.h"
+#include "screens/lesson_cards.h"
+#include "ui/row_list_model.h"
+#include "ui/screen_view_model.h"
+
+#include <QColor>
+#include <QPointer>
+#include <QTimer>
+#include <QtQml/qqmlregistration.h>
+#include <memory>
+
+namespace quorvel {
+
+class AppState;
+struct Season;
+struct Week;
+
+// A speakable section as it registers for read-aloud.
+struct CardSpec {
+    int index = 0;  // position among the speakable sections, from 0
+    QString title;
+    QStringList lines;
+    bool operator==(const CardSpec &) const = default;
+};
+
+// One card of the lesson's column.
+struct LessonSectionRow {
+    Q_GADGET
+    Q_PROPERTY(QString kind MEMBER kind)
+    Q_PROPERTY(int speechIndex MEMBER speechIndex)
+    Q_PROPERTY(QString sectionTitle MEMBER sectionTitle)
+    Q_PROPERTY(int choiceIndex MEMBER choiceIndex)
+    Q_PROPERTY(QVariant card MEMBER card)
+public:
+    // "header", "sparse", "slide", "opening", "choice", "action", "golden",
+    // "extras", "folded", "review", "note", "nav"
+    QString kind;
+    int speechIndex = -1;  // -1: not a speakable section
+    QString sectionTitle;
+    int choiceIndex = -1;
+    QVariant card;         // the card's value (slideCard, actionCard, …) where it has one
+};
+
+class LessonSectionListModel : public RowListModel<LessonSectionRow> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The lesson screen's view-model owns it.")
+public:
+    using RowListModel::RowListModel;
+};
+
+class LessonViewModel : public ScreenViewModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString seasonId READ seasonId WRITE setSeasonId NOTIFY changed)
+    Q_PROPERTY(int week READ week WRITE setWeek NOTIFY changed)
+    Q_PROPERTY(bool missing READ missing NOTIFY changed)
+    Q_PROPERTY(QString pageTitle READ pageTitle NOTIFY changed)
+    Q_PROPERTY(QString missingText READ missingText CONSTANT)
+    Q_PROPERTY(QString phaseChip READ phaseChip NOTIFY changed)
+    Q_PROPERTY(QString weekChip READ weekChip NOTIFY changed)
+    Q_PROPERTY(QString lessonTitle READ lessonTitle NOTIFY changed)
+    Q_PROPERTY(bool done READ done NOTIFY changed)
+    Q_PROPERTY(QString doneText READ doneText NOTIFY changed)
+    Q_PROPERTY(QColor doneColor READ doneColor NOTIFY changed)
+    Q_PROPERTY(QString infoText READ infoText NOTIFY changed)
+    Q_PROPERTY(QString noteText READ noteText NOTIFY noteTextChanged)
+    Q_PROPERTY(QString previousText READ previousText NOTIFY changed)
+    Q_PROPERTY(bool hasPrevious READ hasPrevious NOTIFY changed)
+    Q_PROPERTY(QString nextText READ nextText NOTIFY changed)
+    Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
+    Q_PROPERTY(QString readingKey READ readingKey NOTIFY changed)
+    Q_PROPERTY(quorvel::LessonSectionListModel *sections READ sections CONSTANT)
+public:
+    static constexpr int kNoteSaveDelayMs = 600;
+    static constexpr int kConfirmMs = 2000;
+    static constexpr int kSparseChars = 200;
+    static constexpr QRgb kDoneColor = 0xFF31695F;
+
+    explicit LessonViewModel(QObject *parent = nullptr);
+    explicit LessonViewModel(Session *session, QObject *parent = nullptr);
+    // Leaving the screen keeps what was typed.
+    ~LessonViewModel() override;
+
+    QString seasonId() const { return m_seasonId; }
+    void setSeasonId(const QString &id);
+    int week() const { return m_week; }
+    void setWeek(int week);
+
+    bool missing() const { return m_missing; }
+    QString pageTitle() const { return m_pageTitle; }
+    QString missingText() const { return QStringLiteral("這一課的資料還沒有上傳。"); }
+    QString phaseChip() const { return m_phaseChip; }
+    QString weekChip() const { return m_weekChip; }
+    QString lessonTitle() const { return m_lessonTitle; }
+    bool done() const { return m_done; }
+    QString doneText() const;
+    QColor doneColor() const;
+    QString infoText() const { return m_info; }
+    QString noteText() const { return m_noteText; }
+    QString previousText() const { return m_previousText; }
+    bool hasPrevious() const { return m_previous > 0; }
+    QString nextText() const { return m_nextText; }
+    bool hasNext() const { return m_next > 0; }
+    QString deckKey() const { return m_deckKey; }
+    QString readingKey() const { return m_readingKey; }
+    LessonSectionListModel *sections() { return &m_sections; }
+
+    // The speakable sections in screen order; the read-aloud attaches here.
+    const std::vector<CardSpec> &cardSpecs() const { return m_specs; }
+    bool notePending() const { return m_noteTimer.isActive(); }
+
+    // The scene judgement card of judgement i (it keeps its pick while the screen lives).
+    Q_INVOKABLE quorvel::ChoiceCardViewModel *choiceCard(int i);
+    // Whether a fold is open; folds start closed each time the screen opens.
+    Q_INVOKABLE bool isOpen(const QString &fold) const { return m_open.contains(fold); }
+    Q_INVOKABLE void setOpen(const QString &fold, bool open);
+
+    Q_INVOKABLE void toggleDone();
+    // Each change of the note field; it is saved 600 ms after the last one.
+    Q_INVOKABLE void editNote(const QString &text);
+    // Saves a note still waiting for its timer, at once.
+    Q_INVOKABLE void flushNote();
+    Q_INVOKABLE void openPrevious();
+    Q_INVOKABLE void openNext();
+
+protected:
+    void recompute(Session &session) override;
+
+Q_SIGNALS:
+    void noteTextChanged();
+
+private:
+    void open();
+    void saveNote();
+    void go(int week);
+
+    QString m_seasonId;
+    int m_week = 0;
+    bool m_opened = false;
+    bool m_missing = true;
+    QString m_pageTitle = QStringLiteral("課程");
+    QString m_phaseChip;
+    QString m_weekChip;
+    QString m_lessonTitle;
+    bool m_done = false;
+    QString m_info;
+    QString m_deckKey;
+    QString m_readingKey;
+    QString m_previousText;
+    int m_previous = 0;
+    QString m_nextText;
+    int m_next = 0;
+    bool m_noteLoaded = false;
+    QString m_noteText;
+    QTimer m_noteTimer;
+    QPointer<AppState> m_app;
+    std::vector<CardSpec> m_specs;
+    std::vector<ChoiceCardViewModel *> m_choices;  // children: the view must not own them
+    QSet<QString> m_open;
+    LessonSectionListModel m_sections;
+};
+
+} // namespace quorvel

@@ -1,0 +1,116 @@
+// Tap on a lesson to its first drawn frame, in the real program (the module's
+// entry with the shipped course and a fresh learner store), for the longest
+// shipped lessons. Each run pushes the lesson page as the week card does and
+// waits for the next frame the window draws; then goes back and settles.
+//
+//   bench_lesson_open [RUNS]                    the figures
+//   bench_lesson_open --show SEASON WEEK [--dark] [--width W]
+//                                               opens one lesson and stays, for looking at it
+#include "platform/app_entry.h"
+#include "screens/routes.h"
+#include "shell/app_context.h"
+#include "ui/navigator.h"
+#include "ui/theme_controller.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QQuickView>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace quorvel;
+
+namespace {
+
+bool waitUntil(const std::function<bool()> &done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+// Push to the next swapped frame, in milliseconds.
+double openOnce(QQuickView &view, const QString &season, int week)
+{
+    bool drawn = false;
+    QElapsedTimer t;
+    auto conn = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { drawn = true; });
+    t.start();
+    Navigator::instance().push(LessonRoute{season, week});
+    waitUntil([&] { return drawn; }, 10000);
+    const double ms = t.nsecsElapsed() / 1e6;
+    QObject::disconnect(conn);
+    // Let the transition end, go back, and let that end too.
+    waitUntil([] { return false; }, 600);
+    Navigator::instance().pop();
+    waitUntil([] { return false; }, 600);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    const bool show = args.value(0) == QLatin1String("--show");
+    QTemporaryDir data;
+    qputenv("QUORVEL_DATA_DIR", data.path().toUtf8());
+    qputenv("QUORVEL_BASE_URL", "http://127.0.0.1:9");
+
+    QQuickView view;
+    view.setResizeMode(QQuickView::SizeRootObjectToView);
+    int width = 1280;
+    if (const qsizetype w = args.indexOf(QStringLiteral("--width")); w >= 0)
+        width = args.value(w + 1).toInt();
+    view.resize(width, 860);
+    QuorvelHostContext context{kQuorvelHostAbi, &view, nullptr, QUORVEL_BIN_DIR "/data", {}};
+    if (quorvel_app_main(&context) != 0)
+        return 1;
+    view.setTitle(QStringLiteral("澄禾"));
+    view.show();
+    if (!waitUntil([] { return AppContext::instance().ready(); }, 20000)) {
+        std::fprintf(stderr, "the program did not start\n");
+        return 1;
+    }
+    waitUntil([] { return false; }, 500);
+
+    if (show) {
+        if (args.contains(QStringLiteral("--dark")))
+            ThemeController::instance().setMode(2);
+        else
+            ThemeController::instance().setMode(1);
+        Navigator::instance().push(LessonRoute{args.value(1), args.value(2).toInt()});
+        return app.exec();
+    }
+
+    const int runs = args.isEmpty() ? 15 : std::max(1, args.value(0).toInt());
+    struct Lesson {
+        const char *what;
+        QString season;
+        int week;
+    };
+    // The longest shipped lessons by characters: slides s1 w48 (13 pages), adapted s1 w44.
+    const std::vector<Lesson> lessons = {{"s1 w48, slides, the longest lesson", "s1", 48},
+                                         {"s1 w44, the longest adapted lesson", "s1", 44}};
+    std::printf("renderer: %s, window %dx%d\n", qPrintable(qEnvironmentVariable("QT_QUICK_BACKEND", "default")),
+                view.width(), view.height());
+    for (const Lesson &l : lessons) {
+        openOnce(view, l.season, l.week);  // warms the caches
+        std::vector<double> ms;
+        for (int i = 0; i < runs; ++i)
+            ms.push_back(openOnce(view, l.season, l.week));
+        std::sort(ms.begin(), ms.end());
+        std::printf("tap to first drawn frame, %s, %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", l.what, runs,
+                    ms.front(), ms[ms.size() / 2], ms.back());
+    }
+    return 0;
+}
