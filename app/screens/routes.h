@@ -32,6 +32,16 @@ public:
     static LessonRoute of(const QString &seasonId, const Week &week);
 };
 
+// The full-screen course search; it takes no arguments.
+struct SearchRoute {
+    Q_GADGET
+};
+
+// The scene bank; it takes no arguments.
+struct SceneBankRoute {
+    Q_GADGET
+};
+
 // Registers the pages of this folder with the navigation stack.
 void registerCourseRoutes();
 

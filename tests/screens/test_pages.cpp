@@ -41,6 +41,8 @@ std::vector<PageRow> pageTable()
     return {
         row(SeasonRoute{"s1"}, "第一季 · 0/6 課"),
         row(LessonRoute{"s1", 3, "第3周", "暫停"}, "暫停"),
+        row(SearchRoute{}, "試試這些關鍵詞"),
+        row(SceneBankRoute{}, "共 1 個場景 · 來自 97 課"),
     };
 }
 

@@ -29,6 +29,8 @@ Rectangle {
         function onPopRequested() { if (stack.depth > 1) stack.pop() }
     }
     Shortcut { sequences: [StandardKey.Back, "Alt+Left"]; onActivated: Navigator.pop() }
+    // The course search, from every page.
+    Shortcut { sequence: StandardKey.Find; onActivated: CourseNavigation.openSearch() }
 
     TransientMessageHost {}
 }

@@ -1,0 +1,48 @@
+#include "screens/course_navigation.h"
+
+#include "records/app_state.h"
+#include "screens/course_search_view_model.h"
+#include "screens/routes.h"
+#include "ui/navigator.h"
+
+#include <QJSEngine>
+
+namespace quorvel {
+
+CourseNavigation *CourseNavigation::create(QQmlEngine *, QJSEngine *)
+{
+    static CourseNavigation *n = new CourseNavigation;
+    QJSEngine::setObjectOwnership(n, QJSEngine::CppOwnership);
+    return n;
+}
+
+void CourseNavigation::openSearch()
+{
+    if (CourseSearchViewModel *open = CourseSearchViewModel::shown())
+        open->requestFocus();
+    else
+        Navigator::instance().push(SearchRoute{});
+}
+
+void CourseNavigation::openSceneBank()
+{
+    Navigator::instance().push(SceneBankRoute{});
+}
+
+void CourseNavigation::openLesson(const AppState &app, const QString &seasonId, int week, How how)
+{
+    LessonRoute route{seasonId, week, {}, {}};
+    if (const Season *season = app.library().season(seasonId)) {
+        for (const Week &w : season->weeks)
+            if (w.week == week) {
+                route = LessonRoute::of(seasonId, w);
+                break;
+            }
+    }
+    if (how == ReplaceTop)
+        Navigator::instance().replace(route);
+    else
+        Navigator::instance().push(route);
+}
+
+} // namespace quorvel
