@@ -1,5 +1,7 @@
 #include "records/course_search.h"
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace course_search {

@@ -7,6 +7,7 @@
 #include "ui/transient_messages.h"
 
 #include <QRandomGenerator>
+#include <algorithm>
 
 namespace quorvel {
 

@@ -106,7 +106,8 @@ TEST(CourseSearchCase, LowerCaseKeepsEveryPosition)
     } cases[] = {
         {"AI 與 Ai", "ai 與 ai"},
         {"ÄÖÜ Straße", "äöü straße"},
-        {QStringLiteral("İstanbul"), QString(QChar(0x0069)) + "stanbul"},  // one unit each way
+        // Its full lower case takes two code units: the letter stays as it is.
+        {QStringLiteral("İSTANBUL"), QStringLiteral("İstanbul")},
         {QString::fromUcs4(U"\U00010400x"), QString::fromUcs4(U"\U00010428x")},  // Deseret, astral
         {QStringLiteral("共情 ΑΒΓ"), QStringLiteral("共情 αβγ")},
     };

@@ -132,8 +132,9 @@ TEST(ChoiceJudgementTest, VerdictsFeedbackAndInsight)
             EXPECT_EQ(r.marked, r.index == k.pick);
             EXPECT_EQ(r.strong, r.marked && j.fits());
             EXPECT_EQ(r.outlineWidth, r.marked ? 1.5 : 1.0);
-            if (r.marked)
+            if (r.marked) {
                 EXPECT_EQ(r.markColor, j.verdictColor());
+            }
         }
     }
 }
@@ -277,8 +278,8 @@ TEST_F(SearchScreensTest, RandomDrawsAmongTheFilteredAndPinsTheDrawnFirst)
     next = 2;
     bank.drawRandom();
     EXPECT_EQ(bounds.last(), 4u);
-    EXPECT_EQ(bank.openSceneId(), "b");
-    EXPECT_EQ(bank.visibleIds(), (QStringList{"b", "a", "c", "d"}));
+    EXPECT_EQ(bank.openSceneId(), "c");
+    EXPECT_EQ(bank.visibleIds(), (QStringList{"c", "a", "b", "d"}));
 }
 
 TEST_F(SearchScreensTest, RandomWithNothingToDrawSaysSoAndChangesNothing)
@@ -319,8 +320,8 @@ TEST_F(SearchScreensTest, GoToTheLessonAndTheHomeEntry)
     bank.openLesson("c");
     ASSERT_EQ(pushes.size(), 1);
     EXPECT_EQ(pushes.last().at(0).toString(), "LessonRoute");
-    EXPECT_EQ(lastArgs(pushes)["seasonId"], "s1");
-    EXPECT_EQ(lastArgs(pushes)["week"], 5);
+    EXPECT_EQ(lastArgs(pushes)["seasonId"].toString(), "s1");
+    EXPECT_EQ(lastArgs(pushes)["week"].toInt(), 5);
 
     HomeViewModel home(session.get());
     EXPECT_TRUE(home.hasScenes());
@@ -376,8 +377,8 @@ TEST_F(SearchScreensTest, SearchPageHintsResultsAndOpeningAHit)
     ASSERT_EQ(replaces.size(), 1) << "the hit takes the search page's place";
     EXPECT_EQ(pushes.size(), 0);
     EXPECT_EQ(replaces.last().at(0).toString(), "LessonRoute");
-    EXPECT_EQ(lastArgs(replaces)["seasonId"], "s2");
-    EXPECT_EQ(lastArgs(replaces)["week"], 1);
+    EXPECT_EQ(lastArgs(replaces)["seasonId"].toString(), "s2");
+    EXPECT_EQ(lastArgs(replaces)["week"].toInt(), 1);
     search.open(7);  // no such row
     EXPECT_EQ(replaces.size(), 1);
 

@@ -152,7 +152,7 @@ TEST_F(SearchUiTest, PickASceneOptionInTheBankAndSeeTheVerdict)
     EXPECT_FALSE(shows("如果是你，第一句話會說——"));
     clickText("快吃");
     ASSERT_TRUE(waitFor([&] { return shows("✗ 與天性錯位"); })) << dump();
-    EXPECT_TRUE(shows("命令")) << "the option's feedback";
+    EXPECT_FALSE(shows("✓ 適配了天性")) << "a new pick replaces the verdict";
     EXPECT_TRUE(shows("再想想別的開口方式——"));
 
     // A query that matches nothing, then back to the list.

@@ -64,7 +64,7 @@ QvCard {
         Layout.bottomMargin: 4
         text: "如果是你，第一句話會說——"
         color: Theme.color.onSurfaceVariant
-        font.pixelSize: 12.5
+        font.pixelSize: 13
         wrapMode: Text.Wrap
     }
 
@@ -147,7 +147,7 @@ QvCard {
                 width: parent.width
                 text: card.judgement.feedback
                 color: card.judgement.onVerdictFill
-                font.pixelSize: 13.5
+                font.pixelSize: 14
                 lineHeight: 1.4
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
@@ -172,7 +172,7 @@ QvCard {
         Layout.topMargin: 8
         text: card.judgement.retryHint
         color: Theme.color.onSurfaceVariant
-        font.pixelSize: 12.5
+        font.pixelSize: 13
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
     }

@@ -19,7 +19,10 @@ Rectangle {
         field.forceActiveFocus()
     }
     StackView.onDeactivating: search.onScreen = false
-    StackView.onActivated: search.rebuild()
+    StackView.onActivated: {
+        search.rebuild()
+        field.forceActiveFocus()
+    }
 
     ColumnLayout {
         anchors.fill: parent
