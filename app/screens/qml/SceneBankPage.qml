@@ -14,14 +14,14 @@ PageScaffold {
     }
     StackView.onActivated: bank.rebuild()
 
-    ColumnLayout {
+    Item {
+        id: frame
         anchors.fill: parent
-        spacing: 10
 
         ColumnLayout {
-            Layout.maximumWidth: 600
-            Layout.preferredWidth: page.width - 32
-            Layout.alignment: Qt.AlignHCenter
+            id: head
+            width: Math.min(frame.width - 32, 600)
+            x: (frame.width - width) / 2
             spacing: 10
 
             RowLayout {
@@ -84,8 +84,7 @@ PageScaffold {
         }
 
         Item {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+            anchors { top: head.bottom; topMargin: 10; left: parent.left; right: parent.right; bottom: parent.bottom }
 
             Text {
                 visible: !bank.hasScenes

@@ -23,7 +23,11 @@ T.Button {
     }
 
     implicitHeight: 40
-    implicitWidth: Math.max(64, row.implicitWidth + leftPadding + rightPadding)
+    // From the label's own width, not the width it is given: a button laid out
+    // at its implicit width would otherwise shrink with its elided label.
+    implicitWidth: Math.max(64, (icon.visible ? icon.width + row.spacing : 0)
+                            + (glyphText.visible ? glyphText.implicitWidth + row.spacing : 0)
+                            + label.implicitWidth + leftPadding + rightPadding)
     leftPadding: kind === "text" ? 12 : 20
     rightPadding: leftPadding
     font.pixelSize: Theme.type.body
@@ -61,6 +65,7 @@ T.Button {
                 textFormat: Text.PlainText
             }
             Text {
+                id: label
                 text: control.text
                 color: control._fg
                 font: control.font
