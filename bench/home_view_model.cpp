@@ -12,6 +12,7 @@
 #include "screens/home_view_model.h"
 #include "screens/season_view_model.h"
 #include "ui/session.h"
+#include "records_session.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -20,42 +21,10 @@
 #include <benchmark/benchmark.h>
 
 using namespace quorvel;
+using quorvel::bench::MemoryStore;
+using quorvel::bench::RecordsOnlySession;
 
 namespace {
-
-class MemoryStore final : public PreferenceStore {
-public:
-    std::optional<PrefValue> value(const QString &key) const override
-    {
-        const auto it = m_values.constFind(key);
-        return it == m_values.cend() ? std::nullopt : std::optional<PrefValue>(*it);
-    }
-    QStringList keys() const override { return m_values.keys(); }
-    void setValue(const QString &key, const PrefValue &value) override { m_values.insert(key, value); }
-    void remove(const QString &key) override { m_values.remove(key); }
-    void clear() override { m_values.clear(); }
-    void flush() override {}
-
-private:
-    QHash<QString, PrefValue> m_values;
-};
-
-// The screens read the records through a session; nothing else is used here.
-class RecordsOnlySession final : public Session {
-public:
-    explicit RecordsOnlySession(AppState &app) : m_app(app) {}
-    AppState &app() override { return m_app; }
-    Entitlement &account() override { std::abort(); }
-    Platform &platform() override { return m_platform; }
-    TtsService &tts() override { std::abort(); }
-    FeedbackService &feedback() override { std::abort(); }
-    UpdateService &update() override { std::abort(); }
-    ReminderService &reminder() override { std::abort(); }
-
-private:
-    AppState &m_app;
-    Platform m_platform;
-};
 
 // A learner well into the course: 60 lessons complete, check-ins on 40 of
 // them (3 to 7 days each, some this week), a last lesson.

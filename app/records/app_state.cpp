@@ -259,9 +259,19 @@ void AppState::setThemeMode(ThemeMode mode)
     notify();
 }
 
+const QString &AppState::fullText(const Season &season, const Week &week)
+{
+    return m_search.fullText(deckKey(season.id, week), season, week);
+}
+
+std::vector<SearchHit> AppState::search(const QString &query)
+{
+    return m_search.search(*m_library, query);
+}
+
 void AppState::clearCache()
 {
-    m_textCache.clear();
+    m_search.clear();
     notify();
 }
 

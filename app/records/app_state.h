@@ -4,6 +4,7 @@
 // change is written to the preference store at once and announced to listeners.
 
 #include "content/content.h"
+#include "records/course_search.h"
 #include "records/ordered_map.h"
 #include "records/reflection_logic.h"
 
@@ -94,7 +95,13 @@ public:
     const Phase *phaseOf(const Season &season, const Week &week) const;
     Neighbors neighbors(const Season &season, const Week &week) const;
     void setThemeMode(ThemeMode mode);
+
+    // Course search: the searchable text of one lesson (cached by deck key),
+    // at most 40 hits in course order, and emptying the cache (announced).
+    const QString &fullText(const Season &season, const Week &week);
+    std::vector<SearchHit> search(const QString &query);
     void clearCache();
+    qsizetype cachedTexts() const { return m_search.cachedLessons(); }
 
     // Check-ins of a lesson's weekly action, under "punch_<season>-<week>".
     static QString _punchKey(const QString &seasonId, int week);
@@ -120,7 +127,6 @@ public:
     const Library &library() const { return *m_library; }
     const Phonetics &phonetics() const { return *m_phonetics; }
     PreferenceStore &prefs() const { return *m_prefs; }
-    OrderedMap<QString> &textCache() { return m_textCache; }
 
     // The profile's "clear everything": empties the learner maps in memory and
     // the whole preference store, then notifies.
@@ -151,7 +157,7 @@ private:
     std::optional<QString> m_lastKey;
     std::optional<LessonPos> m_lastPos;
     ThemeMode m_themeMode = ThemeMode::System;
-    OrderedMap<QString> m_textCache;
+    CourseSearch m_search;  // the full-text cache
 };
 
 } // namespace quorvel

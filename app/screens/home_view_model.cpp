@@ -51,6 +51,8 @@ void HomeViewModel::recompute(Session &session)
     }
     m_ringValue = all.ratio;
     m_ringCaption = QStringLiteral("%1/%2").arg(all.done).arg(all.total);
+    m_sceneCount = qsizetype(app.library().scenes.size());
+    m_sceneBankLine = QString::number(m_sceneCount) + QStringLiteral(" 個真實情境，練一句今晚就能用的話");
 
     std::vector<SeasonCardRow> cards;
     cards.reserve(app.library().seasons.size());

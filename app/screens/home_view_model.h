@@ -55,6 +55,8 @@ class HomeViewModel : public ScreenViewModel {
     Q_PROPERTY(QString heroButtonIcon READ heroButtonIcon NOTIFY changed)
     Q_PROPERTY(double ringValue READ ringValue NOTIFY changed)
     Q_PROPERTY(QString ringCaption READ ringCaption NOTIFY changed)
+    Q_PROPERTY(bool hasScenes READ hasScenes NOTIFY changed)
+    Q_PROPERTY(QString sceneBankLine READ sceneBankLine NOTIFY changed)
     Q_PROPERTY(quorvel::WeeklyPracticeViewModel *weekly READ weekly CONSTANT)
     Q_PROPERTY(quorvel::SeasonCardListModel *seasons READ seasons CONSTANT)
 public:
@@ -73,6 +75,9 @@ public:
     QString heroButtonIcon() const { return m_heroButtonIcon; }
     double ringValue() const { return m_ringValue; }
     QString ringCaption() const { return m_ringCaption; }
+    // The scene bank's entry card takes no space when the course has no scenes.
+    bool hasScenes() const { return m_sceneCount > 0; }
+    QString sceneBankLine() const { return m_sceneBankLine; }
     WeeklyPracticeViewModel *weekly() { return &m_weekly; }
     SeasonCardListModel *seasons() { return &m_seasons; }
 
@@ -98,6 +103,8 @@ private:
     QString m_heroButtonIcon;
     double m_ringValue = 0.0;
     QString m_ringCaption;
+    qsizetype m_sceneCount = 0;
+    QString m_sceneBankLine;
     WeeklyPracticeViewModel m_weekly;
     SeasonCardListModel m_seasons;
 };

@@ -73,7 +73,7 @@ void LessonViewModel::open()
         m_noteLoaded = true;
         if (w->a) {
             for (size_t i = 0; i < w->a->choices.size(); ++i) {
-                auto *card = new ChoiceCardViewModel(session(), this);
+                auto *card = new ChoiceJudgement(this);
                 card->setChoice(w->a->choices[i], int(i));
                 m_choices.push_back(card);
             }
@@ -172,7 +172,7 @@ void LessonViewModel::recompute(Session &session)
     m_sections.setRows(std::move(rows));
 }
 
-ChoiceCardViewModel *LessonViewModel::choiceCard(int i)
+ChoiceJudgement *LessonViewModel::choiceCard(int i)
 {
     if (i < 0 || size_t(i) >= m_choices.size())
         return nullptr;

@@ -4,7 +4,7 @@
 // review lessons, the practice note and the way to the neighbouring lessons.
 // Every speakable card is registered in order for read-aloud.
 
-#include "screens/choice_card_view_model.h"
+#include "screens/choice_judgement.h"
 #include "screens/lesson_cards.h"
 #include "ui/row_list_model.h"
 #include "ui/screen_view_model.h"
@@ -117,7 +117,7 @@ public:
     bool notePending() const { return m_noteTimer.isActive(); }
 
     // The scene judgement card of judgement i (it keeps its pick while the screen lives).
-    Q_INVOKABLE quorvel::ChoiceCardViewModel *choiceCard(int i);
+    Q_INVOKABLE quorvel::ChoiceJudgement *choiceCard(int i);
     // Whether a fold is open; folds start closed each time the screen opens.
     Q_INVOKABLE bool isOpen(const QString &fold) const { return m_open.contains(fold); }
     Q_INVOKABLE void setOpen(const QString &fold, bool open);
@@ -162,7 +162,7 @@ private:
     QTimer m_noteTimer;
     QPointer<AppState> m_app;
     std::vector<CardSpec> m_specs;
-    std::vector<ChoiceCardViewModel *> m_choices;  // children: the view must not own them
+    std::vector<ChoiceJudgement *> m_choices;  // children: the view must not own them
     QSet<QString> m_open;
     LessonSectionListModel m_sections;
 };

@@ -15,6 +15,8 @@ void registerCourseRoutes()
     Navigator::registerPage<SeasonRoute>("screens/qml/SeasonPage.qml");
     Navigator::registerPage<LessonRoute>("screens/qml/LessonPage.qml");
     Navigator::registerPage<UpdateRoute>("screens/qml/UpdatePage.qml");
+    Navigator::registerPage<SearchRoute>("screens/qml/SearchPage.qml");
+    Navigator::registerPage<SceneBankRoute>("screens/qml/SceneBankPage.qml");
 }
 
 } // namespace quorvel

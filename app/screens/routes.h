@@ -27,6 +27,16 @@ public:
     static LessonRoute of(const QString &seasonId, const Week &week);
 };
 
+// The full-screen course search; it takes no arguments.
+struct SearchRoute {
+    Q_GADGET
+};
+
+// The scene bank; it takes no arguments.
+struct SceneBankRoute {
+    Q_GADGET
+};
+
 // "檢查更新": no arguments.
 struct UpdateRoute {
     Q_GADGET

@@ -356,6 +356,97 @@ const QHash<QString, Draw> &icons()
              a.lineTo(16.5, 10.6);
              stroke(p, a, c);
          }},
+        {QStringLiteral("check_circle"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath tick;
+             tick.moveTo(7.5, 12.3);
+             tick.lineTo(10.6, 15.4);
+             tick.lineTo(16.5, 9);
+             fill(p, circle(12, 12, 10), c);
+             p.setCompositionMode(QPainter::CompositionMode_Clear);
+             stroke(p, tick, c, 2.2);
+         }},
+        {QStringLiteral("close"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.moveTo(6.5, 6.5);
+             a.lineTo(17.5, 17.5);
+             a.moveTo(17.5, 6.5);
+             a.lineTo(6.5, 17.5);
+             stroke(p, a, c);
+         }},
+        {QStringLiteral("help"),
+         [](QPainter &p, const QColor &c) {
+             stroke(p, circle(12, 12, 9), c);
+             QPainterPath q;
+             q.moveTo(9.3, 9.6);
+             q.cubicTo(9.3, 6.2, 14.9, 6.2, 14.9, 9.6);
+             q.cubicTo(14.9, 11.6, 12, 11.8, 12, 14);
+             stroke(p, q, c);
+             fill(p, circle(12, 17.2, 1.2), c);
+         }},
+        {QStringLiteral("chevron_right"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.moveTo(9.5, 6);
+             a.lineTo(15.5, 12);
+             a.lineTo(9.5, 18);
+             stroke(p, a, c);
+         }},
+        {QStringLiteral("expand_more"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.moveTo(6, 9.5);
+             a.lineTo(12, 15.5);
+             a.lineTo(18, 9.5);
+             stroke(p, a, c);
+         }},
+        {QStringLiteral("expand_less"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.moveTo(6, 14.5);
+             a.lineTo(12, 8.5);
+             a.lineTo(18, 14.5);
+             stroke(p, a, c);
+         }},
+        {QStringLiteral("shuffle"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.moveTo(4, 7);
+             a.cubicTo(10, 7, 12, 17, 19, 17);
+             a.moveTo(4, 17);
+             a.cubicTo(10, 17, 12, 7, 19, 7);
+             a.moveTo(16, 4);
+             a.lineTo(19, 7);
+             a.lineTo(16, 10);
+             a.moveTo(16, 14);
+             a.lineTo(19, 17);
+             a.lineTo(16, 20);
+             stroke(p, a, c);
+         }},
+        {QStringLiteral("search_off"),
+         [](QPainter &p, const QColor &c) {
+             stroke(p, circle(10, 10, 6), c);
+             QPainterPath a;
+             a.moveTo(14.5, 14.5);
+             a.lineTo(20, 20);
+             a.moveTo(3, 3);
+             a.lineTo(21, 21);
+             stroke(p, a, c);
+         }},
+        {QStringLiteral("book"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath a;
+             a.moveTo(12, 6.5);
+             a.cubicTo(9.5, 5, 6.5, 4.6, 3.5, 5);
+             a.lineTo(3.5, 18.5);
+             a.cubicTo(6.5, 18, 9.5, 18.5, 12, 20);
+             a.cubicTo(14.5, 18.5, 17.5, 18, 20.5, 18.5);
+             a.lineTo(20.5, 5);
+             a.cubicTo(17.5, 4.6, 14.5, 5, 12, 6.5);
+             a.lineTo(12, 20);
+             stroke(p, a, c, 1.8);
+         }},
     };
     return table;
 }

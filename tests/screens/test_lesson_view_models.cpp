@@ -8,7 +8,6 @@
 #include "read_aloud/reading_plan.h"
 #include "records/app_state.h"
 #include "records/course_builder.h"
-#include "screens/choice_card_view_model.h"
 #include "screens/lesson_cards.h"
 #include "screens/lesson_paragraphs.h"
 #include "screens/lesson_view_model.h"
@@ -316,7 +315,7 @@ TEST_F(LessonScreenTest, AnAdaptedLessonShowsItsCardsInOrderWithTheSparseHint)
     EXPECT_EQ(extras.talk, "聊聊");
 
     // No extras at all: no fold for them, and the sections renumber.
-    EXPECT_EQ(vm->choiceCard(1)->heading(), "場景判斷 2 · 睡前");
+    EXPECT_EQ(vm->choiceCard(1)->tag(), "場景判斷 2 · 睡前");
     EXPECT_EQ(vm->choiceCard(2), nullptr);
 }
 
@@ -444,54 +443,6 @@ TEST_F(LessonScreenTest, SlidesAreAnnotatedForTheLessonBeingShown)
     auto vm = open("s1", 1);
     const auto first = cardOf<SlideCardData>(*vm, "slide");
     EXPECT_EQ(first.paras[0].text, "先照顧（gù）自己");
-}
-
-TEST(ChoiceCard, PickingShowsTheVerdictAndAnyOptionCanBePickedAgain)
-{
-    fakes::MemoryPreferenceStore prefs;
-    auto app = AppState::load(prefs, library({}), std::make_shared<const Phonetics>());
-    fakes::FakeSession session(*app);
-    ChoiceCardViewModel card(&session);
-    QAbstractItemModelTester tester(card.options(), QAbstractItemModelTester::FailureReportingMode::Fatal);
-    card.setChoice(judgement("飯桌", 1), 0);
-    EXPECT_EQ(card.heading(), "場景判斷 1 · 飯桌");
-    EXPECT_FALSE(card.answered());
-    EXPECT_EQ(card.prompt(), "如果是你，第一句話會說——");
-    EXPECT_EQ(card.options()->count(), 2);
-
-    card.pick(1);
-    EXPECT_TRUE(card.fits());
-    EXPECT_EQ(card.verdict(), "✓ 適配了天性");
-    EXPECT_EQ(card.verdictColor(), QColor::fromRgba(0xFF2E7D4F));
-    EXPECT_EQ(card.feedback(), "好奇");
-    EXPECT_EQ(card.insight(), "💡 好奇打開對話");
-    EXPECT_EQ(card.nudge(), "");
-    EXPECT_EQ(card.prompt(), "");
-    EXPECT_TRUE(card.options()->rows()[1].picked);
-    EXPECT_EQ(card.options()->rows()[1].weight, 700);
-
-    card.pick(0);
-    EXPECT_FALSE(card.fits());
-    EXPECT_EQ(card.verdict(), "✗ 與天性錯位");
-    EXPECT_EQ(card.verdictFill(), QColor::fromRgba(0xFFF9ECE8));
-    EXPECT_EQ(card.feedback(), "命令");
-    EXPECT_EQ(card.insight(), "");
-    EXPECT_EQ(card.nudge(), "再想想別的開口方式——");
-    EXPECT_FALSE(card.options()->rows()[1].picked);
-    EXPECT_EQ(card.options()->rows()[0].outline, QColor::fromRgba(0xFFB3402E));
-
-    card.pick(5);  // no such option: nothing changes
-    EXPECT_EQ(*card.picked(), 0);
-
-    // No fitting option, and no feedback for the pick.
-    card.setChoice(judgement("睡前", -1, {"只有一條"}), 1, "這一刻 · 開口練習");
-    EXPECT_EQ(card.heading(), "這一刻 · 開口練習");
-    card.pick(1);
-    EXPECT_EQ(card.verdict(), "✗ 與天性錯位");
-    EXPECT_EQ(card.feedback(), "");
-    card.pick(0);
-    EXPECT_EQ(card.verdict(), "✗ 與天性錯位");
-    EXPECT_EQ(card.feedback(), "只有一條");
 }
 
 TEST(LessonCards, FoldsAndExtrasFollowTheBody)

@@ -50,6 +50,8 @@ std::vector<PageRow> pageTable()
         row(LiveRoomListRoute{}, "直播課堂"),
         row(LiveClassRoute{"live-1", "情緒教練", false, "2026-12-20T12:00:00Z", true, "live"}, "情緒教練"),
         row(UpdateRoute{}, "關於自動更新"),
+        row(SearchRoute{}, "試試這些關鍵詞"),
+        row(SceneBankRoute{}, "共 1 個場景 · 來自 97 課"),
     };
 }
 

@@ -1,139 +1,176 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Quorvel
 
-// A scene judgement: the situation, the possible first sentences, and the
-// verdict on the one picked. Any option can be picked again at any time.
+// A scene judgement: the situation, the possible first sentences, and once one
+// is picked the verdict with its feedback. Everything it shows comes from its
+// ChoiceJudgement.
 QvCard {
-    id: choice
-    property ChoiceCardViewModel vm
-    property var card
-    property var host
+    id: card
+    required property ChoiceJudgement judgement
     spacing: 0
 
     RowLayout {
         Layout.fillWidth: true
-        SectionTag { Layout.fillWidth: true; label: choice.vm ? choice.vm.heading : ""; tint: "#C05F3C" }
+        spacing: 8
+        Text {
+            Layout.fillWidth: true
+            text: card.judgement.tag
+            color: card.judgement.tagColor
+            font.pixelSize: Theme.type.label
+            font.weight: Font.ExtraBold
+            font.letterSpacing: 0.5
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+        }
         QvIcon {
-            visible: choice.vm && choice.vm.fits
-            name: "check"
-            width: 18; height: 18
-            color: "#2E7D4F"
-            Accessible.name: "適配"
+            visible: card.judgement.fits
+            name: "check_circle"
+            color: card.judgement.checkColor
+            width: 18
+            height: 18
+            Accessible.role: Accessible.StaticText
+            Accessible.name: "適配了天性"
         }
     }
+
     Rectangle {
         Layout.fillWidth: true
         Layout.topMargin: 8
-        implicitHeight: sit.implicitHeight + 24
         radius: 12
         color: Qt.alpha(Theme.color.surfaceContainerHighest, 0.45)
-        LessonText {
-            id: sit
-            x: 12; y: 12
+        implicitHeight: situation.implicitHeight + 24
+        TextEdit {
+            id: situation
+            x: 12
+            y: 12
             width: parent.width - 24
-            text: choice.vm ? choice.vm.situation : ""
+            text: card.judgement.situation
+            color: Theme.color.onSurface
             font.pixelSize: 14
+            wrapMode: Text.Wrap
+            textFormat: TextEdit.PlainText
+            readOnly: true
+            selectByMouse: true
+            activeFocusOnPress: false
         }
     }
+
     Text {
+        visible: !card.judgement.hasPick
         Layout.fillWidth: true
         Layout.topMargin: 4
         Layout.bottomMargin: 4
-        visible: text.length > 0
-        text: choice.vm ? choice.vm.prompt : ""
+        text: "如果是你，第一句話會說——"
         color: Theme.color.onSurfaceVariant
         font.pixelSize: 13
         wrapMode: Text.Wrap
-        textFormat: Text.PlainText
     }
+
     Repeater {
-        model: choice.vm ? choice.vm.options : null
-        delegate: Rectangle {
+        model: card.judgement.options
+        delegate: T.AbstractButton {
             id: option
             required property int index
-            required property string text
-            required property color outline
+            required property string label
+            required property bool marked
+            required property color markColor
+            required property color markFill
             required property real outlineWidth
-            required property color fill
-            required property color textColor
-            required property int weight
-            required property bool picked
+            required property bool strong
             required property string accessibleName
             Layout.fillWidth: true
             Layout.topMargin: 4
             Layout.bottomMargin: 4
             implicitHeight: optionText.implicitHeight + 20
-            radius: 12
-            color: fill
-            border.color: outline
-            border.width: outlineWidth
-            activeFocusOnTab: true
+            focusPolicy: Qt.StrongFocus
+            hoverEnabled: true
             Accessible.role: Accessible.Button
             Accessible.name: accessibleName
-            Accessible.onPressAction: choice.vm.pick(index)
-            Keys.onReturnPressed: choice.vm.pick(index)
-            Keys.onEnterPressed: choice.vm.pick(index)
-            Keys.onSpacePressed: choice.vm.pick(index)
-            FocusRing { shown: option.activeFocus; ringRadius: option.radius }
+            Keys.onReturnPressed: click()
+            Keys.onEnterPressed: click()
+            onClicked: card.judgement.pick(index)
+            contentItem: Item {}
+            background: Rectangle {
+                radius: 12
+                color: option.marked ? option.markFill : Theme.color.surfaceContainerLowest
+                border.width: option.outlineWidth
+                border.color: option.marked ? option.markColor : Theme.color.outlineVariant
+                Rectangle {
+                    anchors.fill: parent
+                    radius: parent.radius
+                    color: Theme.color.onSurface
+                    opacity: option.pressed ? 0.08 : (option.hovered ? 0.04 : 0)
+                }
+                FocusRing { shown: option.visualFocus; ringRadius: parent.radius }
+            }
             Text {
                 id: optionText
-                x: 14; y: 10
-                width: parent.width - 28
-                text: option.text
-                color: option.textColor
+                x: 14
+                y: 10
+                width: option.width - 28
+                text: option.label
+                color: option.marked ? card.judgement.onVerdictFill : Theme.color.onSurface
                 font.pixelSize: 14
-                font.weight: option.weight
+                font.weight: option.strong ? Font.Bold : Font.Medium
                 lineHeight: 1.3
                 wrapMode: Text.Wrap
                 textFormat: Text.PlainText
             }
-            TapHandler { onTapped: choice.vm.pick(option.index) }
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
         }
     }
+
     Rectangle {
+        visible: card.judgement.hasPick
         Layout.fillWidth: true
         Layout.topMargin: 4
-        visible: choice.vm && choice.vm.answered
-        implicitHeight: verdictColumn.implicitHeight + 24
         radius: 12
-        color: choice.vm ? choice.vm.verdictFill : "transparent"
+        color: card.judgement.verdictFill
+        implicitHeight: verdictColumn.implicitHeight + 24
         Column {
             id: verdictColumn
-            x: 12; y: 12
+            x: 12
+            y: 12
             width: parent.width - 24
             spacing: 6
             Text {
                 width: parent.width
-                text: choice.vm ? choice.vm.verdict : ""
-                color: choice.vm ? choice.vm.verdictColor : "transparent"
+                text: card.judgement.verdict
+                color: card.judgement.verdictColor
                 font.pixelSize: 13
                 font.weight: Font.ExtraBold
                 textFormat: Text.PlainText
             }
-            LessonText {
-                width: parent.width
+            Text {
                 visible: text.length > 0
-                text: choice.vm ? choice.vm.feedback : ""
-                color: choice.vm ? choice.vm.onVerdictFill : "black"
-                selectedTextColor: color
+                width: parent.width
+                text: card.judgement.feedback
+                color: card.judgement.onVerdictFill
                 font.pixelSize: 14
+                lineHeight: 1.4
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
             }
         }
     }
-    LessonText {
+
+    Text {
+        visible: text.length > 0
         Layout.fillWidth: true
         Layout.topMargin: 8
-        visible: text.length > 0
-        text: choice.vm ? choice.vm.insight : ""
+        text: card.judgement.insight
+        color: Theme.color.onSurface
         font.pixelSize: 13
+        lineHeight: 1.3
+        wrapMode: Text.Wrap
+        textFormat: Text.PlainText
     }
     Text {
+        visible: text.length > 0
         Layout.fillWidth: true
         Layout.topMargin: 8
-        visible: text.length > 0
-        text: choice.vm ? choice.vm.nudge : ""
+        text: card.judgement.retryHint
         color: Theme.color.onSurfaceVariant
         font.pixelSize: 13
         wrapMode: Text.Wrap

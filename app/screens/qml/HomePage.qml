@@ -29,8 +29,7 @@ PageScaffold {
         }
     ]
     actions: [
-        // The course search opens from here once it exists.
-        QvIconButton { iconName: "search"; tip: "搜索課程" },
+        QvIconButton { iconName: "search"; tip: "搜索課程"; onClicked: CourseNavigation.openSearch() },
         QvIconButton { iconName: home.themeToggleIcon; tip: "切換深色模式"; onClicked: home.toggleThemeMode() }
     ]
 
@@ -140,8 +139,14 @@ PageScaffold {
                 model: home.weekly
             }
 
-            // The questionnaire entry card and the scene bank entry come here,
-            // in that order, with their screens.
+            // The questionnaire entry card comes here, before the scene bank's.
+
+            SceneBankEntry {
+                Layout.fillWidth: true
+                visible: home.hasScenes
+                line: home.sceneBankLine
+                onClicked: CourseNavigation.openSceneBank()
+            }
 
             Repeater {
                 model: home.seasons

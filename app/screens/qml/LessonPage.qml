@@ -95,9 +95,19 @@ PageScaffold {
     Component { id: reviewCard; ReviewStatsCard {} }
     Component {
         id: choiceCard
-        ChoiceCard {
+        // The page hands over the judgement's index once the card exists.
+        Item {
+            id: choiceHolder
             property int choiceIndex: -1
-            vm: choiceIndex >= 0 ? lesson.choiceCard(choiceIndex) : null
+            property var host
+            readonly property ChoiceJudgement judgement: choiceIndex >= 0 ? lesson.choiceCard(choiceIndex) : null
+            implicitHeight: choiceLoader.item ? choiceLoader.item.implicitHeight : 0
+            Loader {
+                id: choiceLoader
+                width: parent.width
+                active: choiceHolder.judgement !== null
+                sourceComponent: ChoiceCard { judgement: choiceHolder.judgement }
+            }
         }
     }
 

@@ -12,8 +12,7 @@ PageScaffold {
     StackView.onActivated: season.rebuild()
 
     actions: [
-        // The course search opens from here once it exists.
-        QvIconButton { iconName: "search"; tip: "搜索課程" }
+        QvIconButton { iconName: "search"; tip: "搜索課程"; onClicked: CourseNavigation.openSearch() }
     ]
 
     ScrollView {

@@ -29,6 +29,8 @@ Rectangle {
         function onReplaceRequested(route, page, args) { stack.replace(page, args) }
         function onPopRequested() { if (stack.depth > 1) stack.pop() }
     }
+    // The course search, from every page.
+    Shortcut { sequence: StandardKey.Find; onActivated: CourseNavigation.openSearch() }
 
     TransientMessageHost {}
 }
