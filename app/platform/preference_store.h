@@ -4,6 +4,7 @@
 // Reads come from the in-memory copy and never wait; writes update that copy at
 // once and are persisted in order behind the caller's back.
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -29,6 +30,12 @@ public:
 
 // Raised when the store cannot be opened at all (locked, unreadable, not a database).
 class PrefOpenError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Raised by callers that must have a value on disk before going on.
+class PrefWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
@@ -59,6 +66,9 @@ public:
         flush();
         return true;
     }
+    // Resolves true once every write accepted so far is on disk, false when
+    // `timeout` passes first (the writes stay queued). Never blocks the thread.
+    virtual QCoro::Task<bool> whenWritten(std::chrono::milliseconds timeout);
     // Called on the thread that opened the store: once when writes have kept
     // failing for a while, once more when they succeed again.
     virtual void setWriteHealthHandler(WriteHealthHandler handler) { (void)handler; }

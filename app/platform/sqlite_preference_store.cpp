@@ -1,7 +1,9 @@
 #include "platform/sqlite_preference_store.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -363,6 +365,25 @@ bool SqlitePreferenceStore::flushFor(std::chrono::milliseconds timeout)
         return true;
     }
     return m_drained.wait_for(lock, timeout, written);
+}
+
+QCoro::Task<bool> SqlitePreferenceStore::whenWritten(std::chrono::milliseconds timeout)
+{
+    // Looked at every few milliseconds from the event loop: the writer is
+    // never waited for on this thread.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        handOver(true);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty() && !m_busy)
+                co_return true;
+        }
+        if (clock.elapsed() >= timeout.count())
+            co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
 }
 
 void SqlitePreferenceStore::setWriteHealthHandler(WriteHealthHandler handler)

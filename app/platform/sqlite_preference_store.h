@@ -50,6 +50,7 @@ public:
     void clear() override;
     void flush() override;
     bool flushFor(std::chrono::milliseconds timeout) override;
+    QCoro::Task<bool> whenWritten(std::chrono::milliseconds timeout) override;
     void setWriteHealthHandler(WriteHealthHandler handler) override;
 
     QString path() const { return m_path; }

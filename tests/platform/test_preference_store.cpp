@@ -1,3 +1,4 @@
+#include "fakes/fakes.h"
 #include "platform/sqlite_preference_store.h"
 
 #include <QCoreApplication>
@@ -230,13 +231,15 @@ TEST_F(PreferenceStoreTest, AHeldLockForTenSecondsLosesNoWrite)
             runEventsFor(50);
         }
         EXPECT_FALSE(s.flushFor(std::chrono::milliseconds(300)));  // still held
+        EXPECT_FALSE(fakes::run(s.whenWritten(std::chrono::milliseconds(300))));
         EXPECT_EQ(other.stored("counter"), "0");                   // nothing got through...
         ASSERT_EQ(told.size(), 1);                                  // ...and that was told, once
         EXPECT_EQ(told[0].first, WriteHealth::Failing);
         EXPECT_TRUE(told[0].second.contains("locked")) << told[0].second.toStdString();
 
         ASSERT_TRUE(other.exec("ROLLBACK"));
-        EXPECT_TRUE(s.flushFor(std::chrono::seconds(10)));
+        EXPECT_TRUE(fakes::run(s.whenWritten(std::chrono::seconds(10))));
+        EXPECT_TRUE(s.flushFor(std::chrono::seconds(1)));
         runEventsFor(100);
         ASSERT_EQ(told.size(), 2);
         EXPECT_EQ(told[1].first, WriteHealth::Recovered);
