@@ -576,3 +576,39 @@ bool SqlitePreferenceStore::apply(const Op &op, QString &error)
 }
 
 } // namespace quorvel
+
+namespace quorvel {
+
+QString setStoreAside(const QString &path, const QDateTime &now)
+{
+    const QFileInfo info(path);
+    const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QString suffix = info.completeSuffix().isEmpty() ? QString() : QLatin1Char('.') + info.completeSuffix();
+    QString target;
+    for (int n = 1;; ++n) {
+        const QString name = info.baseName() + QLatin1Char('.') + stamp
+                             + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + suffix;
+        target = info.dir().filePath(name);
+        if (!QFileInfo::exists(target) && !QFileInfo::exists(target + QStringLiteral("-wal")))
+            break;
+    }
+    // The journal files go with the file: without its WAL the copy would
+    // miss the last writes.
+    QStringList moved;
+    for (const QString &tail : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString from = path + tail;
+        if (!QFileInfo::exists(from))
+            continue;
+        if (!QFile::rename(from, target + tail)) {
+            for (const QString &t : moved)
+                QFile::rename(target + t, path + t);
+            throw PrefOpenError(QStringLiteral("無法把 %1 移到 %2").arg(from, target + tail).toStdString());
+        }
+        moved << tail;
+    }
+    if (moved.isEmpty())
+        throw PrefOpenError(QStringLiteral("找不到 %1").arg(path).toStdString());
+    return target;
+}
+
+} // namespace quorvel

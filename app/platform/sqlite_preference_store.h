@@ -11,6 +11,7 @@
 
 #include "platform/preference_store.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QObject>
 #include <chrono>
@@ -91,5 +92,13 @@ private:
     bool m_stop = false;
     std::thread m_writer;
 };
+
+// Moves a store that cannot be used (its file and the journal files beside
+// it) to a dated name in the same folder, so the program can start afresh
+// without deleting anything: preferences.sqlite becomes
+// preferences.2026-12-15_18-12-00.sqlite. Returns the new path of the file;
+// throws PrefOpenError when it cannot be moved (then nothing was moved).
+// The store must not be open.
+QString setStoreAside(const QString &path, const QDateTime &now);
 
 } // namespace quorvel

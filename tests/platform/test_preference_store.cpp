@@ -354,3 +354,34 @@ TEST_F(PreferenceStoreTest, LearnerDataIsPrivate)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     umask(oldMask);
 }
+
+TEST_F(PreferenceStoreTest, AStoreSetAsideKeepsEverythingBesideIt)
+{
+    { SqlitePreferenceStore s(path()); }
+    // A program that ended without closing the store: its last write is in
+    // the WAL only.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SqlitePreferenceStore s(path());
+        s.setString("qv_theme", "dark");  // the wrongly typed value start-up stops at
+        s.flush();
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(QFileInfo(path() + "-wal").size() > 0);
+    const QDateTime at(QDate(2026, 12, 15), QTime(18, 12, 0));
+    const QString aside = setStoreAside(path(), at);
+    EXPECT_EQ(aside, dir.filePath("prefs.2026-12-15_18-12-00.sqlite"));
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_FALSE(QFileInfo::exists(path() + "-wal"));
+    {
+        SqlitePreferenceStore kept(aside);  // the backup opens with its value
+        EXPECT_EQ(kept.getString("qv_theme"), QStringLiteral("dark"));
+    }
+
+    // A fresh store starts empty; a second set-aside in the same second gets its own name.
+    { SqlitePreferenceStore fresh(path()); EXPECT_TRUE(fresh.keys().isEmpty()); }
+    EXPECT_EQ(setStoreAside(path(), at), dir.filePath("prefs.2026-12-15_18-12-00-2.sqlite"));
+    EXPECT_THROW(setStoreAside(path(), at), PrefOpenError);  // nothing left to move
+}
