@@ -271,7 +271,7 @@ void BM_LongLine(benchmark::State &state)
 void longLineArgs(benchmark::internal::Benchmark *b)
 {
     for (int i = 0; i < int(std::size(kLineShapes)); ++i)
-        for (const int64_t length : {20000, 320000})
+        for (const int64_t length : {20000, 80000, 320000})
             b->Args({i, length});
 }
 BENCHMARK(BM_LongLine)->Apply(longLineArgs)->Unit(benchmark::kMillisecond);
