@@ -1,5 +1,7 @@
 #include "platform/instance_guard.h"
 
+#include "platform/sqlite_preference_store.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +35,7 @@ QString InstanceGuard::serverName(const QString &dataFolder)
 std::unique_ptr<InstanceGuard> InstanceGuard::acquire(const QString &dataFolder, std::function<void()> activate,
                                                       Outcome &outcome)
 {
-    QDir().mkpath(dataFolder);
+    makePrivateFolder(dataFolder);
     auto lock = std::make_unique<QLockFile>(QDir(dataFolder).filePath(QStringLiteral("quorvel.lock")));
     // A lock left by a copy that died is taken over (QLockFile checks its process).
     lock->setStaleLockTime(0);

@@ -81,28 +81,6 @@ struct Stmt {
     explicit operator bool() const { return s != nullptr; }
 };
 
-// Creates the folder and any missing parents, each readable by the user only.
-// A folder that exists already is left as it is: it may be shared.
-bool makePrivateFolder(const QString &folder)
-{
-    QStringList missing;
-    for (QString d = QDir(folder).absolutePath(); !QFileInfo::exists(d);) {
-        missing.prepend(d);
-        const QString parent = QFileInfo(d).absolutePath();
-        if (parent == d)
-            break;
-        d = parent;
-    }
-    for (const QString &m : missing) {
-        if (!QDir().mkdir(m) && !QFileInfo(m).isDir())
-            return false;
-#if defined(Q_OS_UNIX)
-        ::chmod(QFile::encodeName(m).constData(), 0700);
-#endif
-    }
-    return QFileInfo(folder).isDir();
-}
-
 // An empty file is a new, empty database to SQLite; made here, it gets our mode.
 void createPrivateFile(const QString &path)
 {
@@ -578,6 +556,28 @@ bool SqlitePreferenceStore::apply(const Op &op, QString &error)
 } // namespace quorvel
 
 namespace quorvel {
+
+// Creates the folder and any missing parents, each readable by the user only.
+// A folder that exists already is left as it is: it may be shared.
+bool makePrivateFolder(const QString &folder)
+{
+    QStringList missing;
+    for (QString d = QDir(folder).absolutePath(); !QFileInfo::exists(d);) {
+        missing.prepend(d);
+        const QString parent = QFileInfo(d).absolutePath();
+        if (parent == d)
+            break;
+        d = parent;
+    }
+    for (const QString &m : missing) {
+        if (!QDir().mkdir(m) && !QFileInfo(m).isDir())
+            return false;
+#if defined(Q_OS_UNIX)
+        ::chmod(QFile::encodeName(m).constData(), 0700);
+#endif
+    }
+    return QFileInfo(folder).isDir();
+}
 
 QString setStoreAside(const QString &path, const QDateTime &now)
 {

@@ -93,6 +93,10 @@ private:
     std::thread m_writer;
 };
 
+// Creates a folder of learner data and any missing parents, each 0700 (a
+// folder that exists is left as it is: it may be shared). False on failure.
+bool makePrivateFolder(const QString &folder);
+
 // Moves a store that cannot be used (its file and the journal files beside
 // it) to a dated name in the same folder, so the program can start afresh
 // without deleting anything: preferences.sqlite becomes

@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -74,4 +76,17 @@ TEST(InstanceGuard, ALockLeftByACopyThatDiedIsTakenOver)
     InstanceGuard::Outcome o{};
     EXPECT_TRUE(InstanceGuard::acquire(dir.path(), {}, o));
     EXPECT_EQ(o, InstanceGuard::Outcome::First);
+}
+
+TEST(InstanceGuard, TheDataFolderItCreatesIsPrivate)
+{
+    QTemporaryDir dir;
+    const mode_t oldMask = umask(022);
+    const QString folder = dir.filePath(QStringLiteral("new/data"));
+    InstanceGuard::Outcome o{};
+    EXPECT_TRUE(InstanceGuard::acquire(folder, {}, o));
+    umask(oldMask);
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(folder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
