@@ -204,6 +204,78 @@ void BM_LessonPlanAdapted(benchmark::State &state)
 }
 BENCHMARK(BM_LessonPlanAdapted)->Unit(benchmark::kMicrosecond);
 
+
+// One very long line of a given shape, through the whole pipeline. Every
+// shape must take time linear in its length: a line of rule signs, of
+// markup or of reference-like digits as long as a whole course file is still
+// prepared in milliseconds.
+struct LineShape {
+    const char *name;
+    const char *head;    // once at the start
+    const char *unit;    // repeated to the length
+    const char *tail;    // once at the end
+};
+
+const LineShape kLineShapes[] = {
+    {"rule", "", "─", ""},
+    {"title_then_rule", "標題", "─", ""},
+    {"rule_then_word", "", "─", "字"},
+    {"rule_broken_at_end", "", "─", " ─"},
+    {"rule_runs_with_gaps", "", "──x", "──"},
+    {"mixed_rule_signs", "", "═_=－—━", ""},
+    {"rule_line_chars_then_word", "", "-·?>", "字"},
+    {"table_rule_then_word", "|", "-|", "字"},
+    {"table_spaces_then_word", "|", " :", "|字"},
+    {"bold_openers", "", "**字", ""},
+    {"stars", "", "*", "字"},
+    {"heading_hashes", "", "#", "字"},
+    {"labels_unclosed", "", "【字", ""},
+    {"labels_closed", "", "【字】", ""},
+    {"bare_verses", "（", "1:2", ""},
+    {"bare_verses_spaced", "（", "1 : 2 ", ""},
+    {"colons_and_digits", "羅馬書", "12:", ""},
+    {"verse_ref_tails", "羅馬書1:1", "-2、", ""},
+    {"verse_ref_tail_spaces", "羅馬書1:1", "- ", ""},
+    {"books_no_colon", "", "羅馬書", "1:1"},
+    {"book_marks", "", "《創", "》1:1"},
+    {"digits", "", "1234567890", ""},
+    {"spaces_then_word", "字", "\u3000 ", "字"},
+    {"emoji_and_spaces", "", "🌱 ", "字"},
+    {"polyphones", "", "着重着急", ""},
+    {"sentence_ends", "", "。", ""},
+    {"one_sentence", "", "字", ""},
+};
+
+QString shapeLine(const LineShape &shape, qsizetype length)
+{
+    const QString unit = q(shape.unit);
+    QString line = q(shape.head);
+    const QString tail = q(shape.tail);
+    while (line.size() + unit.size() + tail.size() <= length)
+        line += unit;
+    line += tail;
+    return line;
+}
+
+void BM_LongLine(benchmark::State &state)
+{
+    const LineShape &shape = kLineShapes[state.range(0)];
+    const QString line = shapeLine(shape, state.range(1));
+    planChunks(q("預熱 3:16"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(planChunks(line));
+    state.SetLabel(shape.name);
+    state.counters["utf16_units"] = double(line.size());
+}
+
+void longLineArgs(benchmark::internal::Benchmark *b)
+{
+    for (int i = 0; i < int(std::size(kLineShapes)); ++i)
+        for (const int64_t length : {20000, 80000, 320000})
+            b->Args({i, length});
+}
+BENCHMARK(BM_LongLine)->Apply(longLineArgs)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

@@ -1,11 +1,13 @@
 #include "content/content.h"
 #include "content/logging.h"
 
+#include "content/bounded_json.h"
 #include "platform/assets.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 
 namespace quorvel {
 
@@ -78,16 +80,24 @@ public:
         return qs(v->get_ref<const std::string &>());
     }
 
-    static int toInt(const Json &v)
+    // A JSON number as a 32-bit integer, fraction dropped; a value outside that
+    // range is an error rather than a wrapped or clamped number.
+    int toInt(const Json &v, const QString &path) const
     {
-        if (v.is_number_integer())
-            return int(v.get<qint64>());
-        if (v.is_number_unsigned())
-            return int(v.get<quint64>());
-        const double d = std::trunc(v.get<double>());
-        if (!std::isfinite(d))
-            return 0;
-        return int(std::clamp(d, -2147483648.0, 2147483647.0));
+        double d = 0;
+        // is_number_integer() holds for unsigned values too: ask that first.
+        if (v.is_number_unsigned()) {
+            const quint64 u = v.get<quint64>();
+            if (u <= quint64(std::numeric_limits<int>::max()))
+                return int(u);
+        } else if (v.is_number_integer()) {
+            const qint64 i = v.get<qint64>();
+            if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
+                return int(i);
+        } else if (d = std::trunc(v.get<double>()); d >= -2147483648.0 && d <= 2147483647.0) {
+            return int(d);
+        }
+        fail(path, QStringLiteral("integer out of range (%1)").arg(textForm(v)));
     }
 
     int integer(const Json &obj, const char *key, const QString &path, int def) const
@@ -97,7 +107,7 @@ public:
             return def;
         if (!v->is_number())
             fail(join(path, key), QStringLiteral("integer expected"));
-        return toInt(*v);
+        return toInt(*v, join(path, key));
     }
 
     int requiredInteger(const Json &obj, const char *key, const QString &path) const
@@ -105,7 +115,7 @@ public:
         const Json *v = member(obj, key);
         if (!v || !v->is_number())
             fail(join(path, key), QStringLiteral("required integer missing"));
-        return toInt(*v);
+        return toInt(*v, join(path, key));
     }
 
     QStringList textList(const Json &obj, const char *key, const QString &path) const
@@ -264,13 +274,24 @@ Week readWeek(const Reader &r, const Json &o, const QString &path)
     return w;
 }
 
+// What is wrong with a file's text, as the tail of a content error, or
+// nothing when it parsed.
+std::optional<QString> parseProblem(const QByteArray &bytes, Json &out)
+{
+    const auto failure = parseBoundedJson(bytes.begin(), bytes.end(), out);
+    if (!failure)
+        return std::nullopt;
+    if (failure->kind == JsonParseFailure::Kind::TooDeep)
+        return QStringLiteral("%1: nested deeper than %2 levels").arg(qs(failure->detail)).arg(kMaxJsonDepth);
+    return QStringLiteral("invalid JSON (%1)").arg(qs(failure->detail));
+}
+
 Json parseJson(const QByteArray &bytes, const QString &fileName)
 {
-    try {
-        return Json::parse(bytes.begin(), bytes.end());
-    } catch (const Json::parse_error &e) {
-        throw ContentError(QStringLiteral("%1: invalid JSON (%2)").arg(fileName, QString::fromUtf8(e.what())).toStdString());
-    }
+    Json j;
+    if (const auto problem = parseProblem(bytes, j))
+        throw ContentError(QStringLiteral("%1: %2").arg(fileName, *problem).toStdString());
+    return j;
 }
 
 Season buildSeason(const Json &root, const QString &fileName)
@@ -306,20 +327,27 @@ Season buildSeason(const Json &root, const QString &fileName)
 }
 
 // One season: the main name, or the fallback when the main file cannot be read,
-// decoded or is not an object. A failure of the fallback is the one reported.
+// decoded or is not an object. A failure of the fallback is the one reported,
+// unless there is no fallback file: then what is wrong with the main one is.
 std::pair<Json, QString> readSeasonFile(const Assets &assets, const QString &main, const QString &fallback)
 {
+    std::optional<QString> mainProblem;
     if (const auto bytes = assets.read(QStringLiteral("assets/data/") + main)) {
-        try {
-            Json j = parseJson(*bytes, main);
+        Json j;
+        mainProblem = parseProblem(*bytes, j);
+        if (!mainProblem) {
             if (j.is_object())
                 return {std::move(j), main};
-        } catch (const ContentError &) {
+            mainProblem = QStringLiteral("$: object expected");
         }
     }
     const auto bytes = assets.read(QStringLiteral("assets/data/") + fallback);
-    if (!bytes)
+    if (!bytes) {
+        if (mainProblem)
+            throw ContentError(
+                QStringLiteral("%1: %2 (and no %3 to fall back on)").arg(main, *mainProblem, fallback).toStdString());
         throw ContentError(QStringLiteral("%1: file missing or unreadable (also tried %2)").arg(fallback, main).toStdString());
+    }
     Json j = parseJson(*bytes, fallback);
     if (!j.is_object())
         throw ContentError(QStringLiteral("%1: $: object expected").arg(fallback).toStdString());
@@ -433,8 +461,8 @@ Phonetics Phonetics::fromJson(const QByteArray &bytes)
 {
     Phonetics out;
     try {
-        const Json root = Json::parse(bytes.begin(), bytes.end());
-        if (!root.is_object())
+        Json root;
+        if (parseBoundedJson(bytes.begin(), bytes.end(), root) || !root.is_object())
             return {};
         for (const auto &[sid, weeks] : root.items()) {
             if (!weeks.is_object())

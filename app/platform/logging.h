@@ -6,4 +6,5 @@
 namespace quorvel {
 Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 Q_DECLARE_LOGGING_CATEGORY(lcStore)
+Q_DECLARE_LOGGING_CATEGORY(lcInstance)
 } // namespace quorvel

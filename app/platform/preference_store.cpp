@@ -40,6 +40,11 @@ std::optional<T> typedGet(const PreferenceStore &s, const QString &key)
 }
 } // namespace
 
+QCoro::Task<bool> PreferenceStore::whenWritten(std::chrono::milliseconds timeout)
+{
+    co_return flushFor(timeout);
+}
+
 std::optional<QString> PreferenceStore::getString(const QString &key) const
 {
     return typedGet<QString, PrefType::Text>(*this, key);

@@ -4,8 +4,11 @@
 // Reads come from the in-memory copy and never wait; writes update that copy at
 // once and are persisted in order behind the caller's back.
 
+#include <QCoroTask>
 #include <QString>
 #include <QStringList>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <variant>
@@ -31,6 +34,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised by callers that must have a value on disk before going on.
+class PrefWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How persisting the writes goes, told to the program so it can tell the learner.
+enum class WriteHealth {
+    Failing,    // writes have kept failing for a while; they stay queued and are retried
+    Recovered,  // everything queued meanwhile is on disk again
+};
+using WriteHealthHandler = std::function<void(WriteHealth health, const QString &detail)>;
+
 class PreferenceStore {
 public:
     virtual ~PreferenceStore() = default;
@@ -42,6 +58,20 @@ public:
     virtual void clear() = 0;
     // Blocks until every queued write is on disk. Called at normal exit.
     virtual void flush() = 0;
+    // The same with a limit: true when every write accepted so far is on disk,
+    // false when `timeout` passed first (the writes stay queued).
+    virtual bool flushFor(std::chrono::milliseconds timeout)
+    {
+        (void)timeout;
+        flush();
+        return true;
+    }
+    // Resolves true once every write accepted so far is on disk, false when
+    // `timeout` passes first (the writes stay queued). Never blocks the thread.
+    virtual QCoro::Task<bool> whenWritten(std::chrono::milliseconds timeout);
+    // Called on the thread that opened the store: once when writes have kept
+    // failing for a while, once more when they succeed again.
+    virtual void setWriteHealthHandler(WriteHealthHandler handler) { (void)handler; }
 
     bool contains(const QString &key) const { return value(key).has_value(); }
 

@@ -2,14 +2,22 @@
 #include "platform/logging.h"
 
 #include <QCoreApplication>
+#include <QCoroTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSet>
 
 #include <sqlite3.h>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #if defined(__linux__)
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -30,12 +38,13 @@ QString sqliteMessage(sqlite3 *db, int rc)
     return QString::fromUtf8(msg ? msg : sqlite3_errstr(rc));
 }
 
-bool exec(sqlite3 *db, const char *sql)
+bool exec(sqlite3 *db, const char *sql, bool quiet = false)
 {
     char *err = nullptr;
     const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
     if (rc != SQLITE_OK) {
-        qCWarning(lcStore) << "sqlite:" << sql << (err ? err : "");
+        if (!quiet)
+            qCWarning(lcStore) << "sqlite:" << sql << (err ? err : "");
         sqlite3_free(err);
         return false;
     }
@@ -70,15 +79,114 @@ struct Stmt {
     explicit operator bool() const { return s != nullptr; }
 };
 
+// An empty file is a new, empty database to SQLite; made here, it gets our mode.
+void createPrivateFile(const QString &path)
+{
+#if defined(Q_OS_UNIX)
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::close(fd);
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+// An existing store of ours (and its journal files) made private, in case an
+// earlier version created it readable by others.
+void makePrivate(const QString &path)
+{
+#if defined(Q_OS_UNIX)
+    for (const QString &f : {path, path + QStringLiteral("-wal"), path + QStringLiteral("-shm")})
+        if (QFileInfo::exists(f))
+            ::chmod(QFile::encodeName(f).constData(), 0600);
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+// What besides our one table the database holds ("" when nothing): a file
+// another program keeps at our path must not be changed by us.
+QString foreignContent(sqlite3 *db)
+{
+    QStringList others;
+    bool ours = false;
+    {
+        Stmt st(db, "SELECT type, name FROM sqlite_master");
+        if (!st)
+            return QStringLiteral("無法讀取的結構");
+        while (sqlite3_step(st.s) == SQLITE_ROW) {
+            const QString type = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0)));
+            const QString name = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 1)));
+            if (type == u"table" && name == u"prefs")
+                ours = true;
+            else
+                others << QStringLiteral("%1 %2").arg(type, name);
+        }
+    }
+    if (!others.isEmpty()) {
+        if (others.size() > 3)
+            others = others.first(3) << QStringLiteral("…");
+        return others.join(QStringLiteral("、"));
+    }
+    if (!ours)
+        return {};
+    // A table of that name with other columns is someone else's too.
+    QStringList columns;
+    Stmt st(db, "SELECT name FROM pragma_table_info('prefs')");
+    while (st && sqlite3_step(st.s) == SQLITE_ROW)
+        columns << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st.s, 0)));
+    if (columns != QStringList{QStringLiteral("key"), QStringLiteral("type"), QStringLiteral("value")})
+        return QStringLiteral("table prefs(%1)").arg(columns.join(QStringLiteral(", ")));
+    return {};
+}
+
 } // namespace
 
-SqlitePreferenceStore::SqlitePreferenceStore(const QString &path, int busyTimeoutMs) : m_path(path)
+// Only the last write of each key matters inside one transaction, and nothing
+// before a clear: a batch that waited through a long failure stays small.
+void SqlitePreferenceStore::coalesce(std::deque<Op> &batch)
 {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath()))
-        throw PrefOpenError(QStringLiteral("無法建立資料夾 %1").arg(info.absolutePath()).toStdString());
+    if (batch.size() < 2)
+        return;
+    std::deque<Op> kept;
+    QSet<QString> seen;
+    for (auto it = batch.rbegin(); it != batch.rend(); ++it) {
+        if (it->kind == Op::Clear) {
+            kept.push_front(std::move(*it));
+            break;
+        }
+        if (seen.contains(it->key))
+            continue;
+        seen.insert(it->key);
+        kept.push_front(std::move(*it));
+    }
+    batch.swap(kept);
+}
 
-    int rc = sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+SqlitePreferenceStore::SqlitePreferenceStore(const QString &path, int busyTimeoutMs)
+    : SqlitePreferenceStore(path, Options{busyTimeoutMs})
+{
+}
+
+SqlitePreferenceStore::SqlitePreferenceStore(const QString &path, const Options &options)
+    : m_path(path), m_options(options)
+{
+    open();
+    m_writer = std::thread([this] { writerLoop(); });
+}
+
+void SqlitePreferenceStore::open()
+{
+    const QFileInfo info(m_path);
+    if (!makePrivateFolder(info.absolutePath()))
+        throw PrefOpenError(QStringLiteral("無法建立資料夾 %1").arg(info.absolutePath()).toStdString());
+    // The learner's data is for the learner's eyes: the file, and the journal
+    // files SQLite creates with the file's own mode, are 0600.
+    const bool existed = info.exists();
+    if (!existed)
+        createPrivateFile(m_path);
+
+    int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &m_db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
     auto fail = [this](const QString &what, int code) {
         const QString reason = QStringLiteral("偏好設定數據庫 %1 %2：%3").arg(m_path, what, sqliteMessage(m_db, code));
@@ -88,10 +196,11 @@ SqlitePreferenceStore::SqlitePreferenceStore(const QString &path, int busyTimeou
     };
     if (rc != SQLITE_OK)
         fail(QStringLiteral("無法打開"), rc);
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_busy_timeout(m_db, m_options.busyTimeoutMs);
 
-    // Touch the file for real: a foreign or corrupt file fails here, before we
-    // change anything in it.
+    // Only read until we know the file is ours: empty, or holding our one
+    // table. Anything else is another program's database and stays untouched
+    // (no journal mode, no version, no table of ours added).
     int version = 0;
     {
         Stmt st(m_db, "PRAGMA user_version");
@@ -104,6 +213,21 @@ SqlitePreferenceStore::SqlitePreferenceStore(const QString &path, int busyTimeou
     }
     if (version > kSchemaVersion)
         fail(QStringLiteral("來自更新的版本"), SQLITE_ERROR);
+    if (const QString foreign = foreignContent(m_db); !foreign.isEmpty()) {
+        const QString reason =
+            QStringLiteral("偏好設定數據庫 %1 不是本程式的檔案（其中有 %2），未作任何更改").arg(m_path, foreign);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw PrefOpenError(reason.toStdString());
+    }
+    if (existed)
+        makePrivate(m_path);
+
+    // A store that cannot be written would lose every change of this run:
+    // say so now rather than fail quietly at the first write.
+    if (!exec(m_db, "BEGIN IMMEDIATE"))
+        fail(QStringLiteral("無法寫入"), sqlite3_errcode(m_db));
+    exec(m_db, "ROLLBACK");
 
     {
         Stmt st(m_db, "PRAGMA journal_mode=WAL");
@@ -155,13 +279,12 @@ SqlitePreferenceStore::SqlitePreferenceStore(const QString &path, int busyTimeou
     }
     if (rc != SQLITE_DONE)
         fail(QStringLiteral("無法讀取"), rc);
-
-    m_writer = std::thread([this] { writerLoop(); });
 }
 
 SqlitePreferenceStore::~SqlitePreferenceStore()
 {
-    flush();
+    if (!flushFor(m_options.closeWait))
+        qCWarning(lcStore) << "closing with writes that could not be saved";
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -205,9 +328,56 @@ void SqlitePreferenceStore::clear()
 
 void SqlitePreferenceStore::flush()
 {
+    flushFor(std::chrono::milliseconds::max());
+}
+
+bool SqlitePreferenceStore::flushFor(std::chrono::milliseconds timeout)
+{
     handOver(true);
     std::unique_lock lock(m_mutex);
-    m_drained.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+    const auto written = [this] { return m_queue.empty() && !m_busy; };
+    if (timeout == std::chrono::milliseconds::max()) {
+        m_drained.wait(lock, written);
+        return true;
+    }
+    return m_drained.wait_for(lock, timeout, written);
+}
+
+QCoro::Task<bool> SqlitePreferenceStore::whenWritten(std::chrono::milliseconds timeout)
+{
+    // Looked at every few milliseconds from the event loop: the writer is
+    // never waited for on this thread.
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        handOver(true);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_queue.empty() && !m_busy)
+                co_return true;
+        }
+        if (clock.elapsed() >= timeout.count())
+            co_return false;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+    }
+}
+
+void SqlitePreferenceStore::setWriteHealthHandler(WriteHealthHandler handler)
+{
+    m_health = std::move(handler);
+}
+
+void SqlitePreferenceStore::tellHealth(WriteHealth health, const QString &detail)
+{
+    // From the writer thread to the thread that owns the store; dropped if
+    // the store is gone by then.
+    QMetaObject::invokeMethod(
+        &m_uiContext,
+        [this, health, detail] {
+            if (m_health)
+                m_health(health, detail);
+        },
+        Qt::QueuedConnection);
 }
 
 void SqlitePreferenceStore::enqueue(Op op)
@@ -228,7 +398,7 @@ void SqlitePreferenceStore::handOver(bool wait)
         // never make the UI thread wait for it.
         if (!m_retryPending && QCoreApplication::instance()) {
             m_retryPending = true;
-            QTimer::singleShot(0, &m_retryContext, [this] {
+            QTimer::singleShot(0, &m_uiContext, [this] {
                 m_retryPending = false;
                 handOver(false);
             });
@@ -251,11 +421,20 @@ void SqlitePreferenceStore::writerLoop()
 #elif defined(_WIN32)
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_BELOW_NORMAL);
 #endif
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> failingSince;
+    bool reported = false;
+    std::chrono::milliseconds pause{0};
+
     std::unique_lock lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stop || !m_queue.empty(); });
-        if (m_queue.empty() && m_stop)
+        if (m_stop) {
+            if (!m_queue.empty())
+                qCWarning(lcStore) << m_queue.size() << "writes not saved at close";
+            m_drained.notify_all();
             return;
+        }
         // Everything queued so far goes into one transaction, in order; a crash
         // therefore loses at most a suffix of the writes.
         std::deque<Op> batch;
@@ -263,26 +442,74 @@ void SqlitePreferenceStore::writerLoop()
         m_busy = true;
         lock.unlock();
 
-        exec(m_db, "BEGIN IMMEDIATE");
-        for (const Op &op : batch)
-            apply(op);
-        if (!exec(m_db, "COMMIT"))
-            exec(m_db, "ROLLBACK");
-        batch.clear();  // freed before taking the lock the UI thread waits on
+        coalesce(batch);
+        const Clock::time_point attempt = Clock::now();
+        QString error;
+        const bool ok = commit(batch, error);
+        if (ok)
+            batch.clear();  // freed before taking the lock the UI thread waits on
 
         lock.lock();
         m_busy = false;
-        if (m_queue.empty())
-            m_drained.notify_all();
+        if (ok) {
+            if (failingSince)
+                qCInfo(lcStore) << "writes succeed again";
+            failingSince.reset();
+            pause = {};
+            if (reported) {
+                reported = false;
+                tellHealth(WriteHealth::Recovered, {});
+            }
+            if (m_queue.empty())
+                m_drained.notify_all();
+            continue;
+        }
+
+        // Nothing of the batch is on disk: it goes back to the front, ahead of
+        // what was queued meanwhile, and is tried again after a pause.
+        m_queue.insert(m_queue.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+        if (!failingSince) {
+            failingSince = attempt;
+            qCWarning(lcStore) << "write failed, kept for retrying:" << error;
+        }
+        if (!reported && Clock::now() - *failingSince >= m_options.reportAfter) {
+            reported = true;
+            tellHealth(WriteHealth::Failing, error);
+        }
+        pause = pause == std::chrono::milliseconds{} ? m_options.firstRetry : std::min(pause * 2, m_options.longestRetry);
+        m_wake.wait_for(lock, pause, [this] { return m_stop; });
     }
 }
 
-bool SqlitePreferenceStore::apply(const Op &op)
+bool SqlitePreferenceStore::commit(const std::deque<Op> &batch, QString &error)
+{
+    if (!exec(m_db, "BEGIN IMMEDIATE", true)) {
+        error = sqliteMessage(m_db, sqlite3_errcode(m_db));
+        return false;
+    }
+    for (const Op &op : batch) {
+        if (!apply(op, error)) {
+            exec(m_db, "ROLLBACK", true);
+            return false;
+        }
+    }
+    if (!exec(m_db, "COMMIT", true)) {
+        error = sqliteMessage(m_db, sqlite3_errcode(m_db));
+        exec(m_db, "ROLLBACK", true);
+        return false;
+    }
+    return true;
+}
+
+bool SqlitePreferenceStore::apply(const Op &op, QString &error)
 {
     int rc = SQLITE_OK;
     switch (op.kind) {
     case Op::Clear:
-        return exec(m_db, "DELETE FROM prefs");
+        if (exec(m_db, "DELETE FROM prefs", true))
+            return true;
+        error = sqliteMessage(m_db, sqlite3_errcode(m_db));
+        return false;
     case Op::Remove: {
         Stmt st(m_db, "DELETE FROM prefs WHERE key = ?1");
         const QByteArray k = op.key.toUtf8();
@@ -318,11 +545,68 @@ bool SqlitePreferenceStore::apply(const Op &op)
     }
     }
     if (rc != SQLITE_DONE) {
-        // Reported nowhere but the log: the in-memory value stays authoritative.
-        qCWarning(lcStore) << "write of" << op.key << "failed:" << sqliteMessage(m_db, rc);
+        error = QStringLiteral("%1: %2").arg(op.key, sqliteMessage(m_db, rc));
         return false;
     }
     return true;
+}
+
+} // namespace quorvel
+
+namespace quorvel {
+
+// Creates the folder and any missing parents, each readable by the user only.
+// A folder that exists already is left as it is: it may be shared.
+bool makePrivateFolder(const QString &folder)
+{
+    QStringList missing;
+    for (QString d = QDir(folder).absolutePath(); !QFileInfo::exists(d);) {
+        missing.prepend(d);
+        const QString parent = QFileInfo(d).absolutePath();
+        if (parent == d)
+            break;
+        d = parent;
+    }
+    for (const QString &m : missing) {
+        if (!QDir().mkdir(m) && !QFileInfo(m).isDir())
+            return false;
+#if defined(Q_OS_UNIX)
+        ::chmod(QFile::encodeName(m).constData(), 0700);
+#endif
+    }
+    return QFileInfo(folder).isDir();
+}
+
+QString setStoreAside(const QString &path, const QDateTime &now)
+{
+    const QFileInfo info(path);
+    const QString stamp = now.toString(QStringLiteral("yyyy-MM-dd_HH-mm-ss"));
+    const QString suffix = info.completeSuffix().isEmpty() ? QString() : QLatin1Char('.') + info.completeSuffix();
+    QString target;
+    for (int n = 1;; ++n) {
+        const QString name = info.baseName() + QLatin1Char('.') + stamp
+                             + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + suffix;
+        target = info.dir().filePath(name);
+        if (!QFileInfo::exists(target) && !QFileInfo::exists(target + QStringLiteral("-wal")))
+            break;
+    }
+    // The journal files go with the file: without its WAL the copy would
+    // miss the last writes.
+    QStringList moved;
+    for (const QString &tail : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        const QString from = path + tail;
+        if (!QFileInfo::exists(from))
+            continue;
+        if (!QFile::rename(from, target + tail)) {
+            for (const QString &t : moved)
+                QFile::rename(target + t, path + t);
+            throw PrefOpenError(QStringLiteral("無法把 %1 移到 %2").arg(from, target + tail).toStdString());
+        }
+        moved << tail;
+    }
+    if (moved.isEmpty())
+        throw PrefOpenError(QStringLiteral("找不到 %1").arg(path).toStdString());
+    return target;
 }
 
 } // namespace quorvel

@@ -112,18 +112,6 @@ QString bookAlternation(bool multiUnitOnly)
     return alt;
 }
 
-const EcmaRegex &ruleTailRe()
-{
-    static const EcmaRegex re(u"[─━═_=－—]{3,}$");
-    return re;
-}
-
-const EcmaRegex &ruleHeadRe()
-{
-    static const EcmaRegex re(u"^[─━═_=－—]{3,}");
-    return re;
-}
-
 const EcmaRegex &boldRe()
 {
     static const EcmaRegex re(uR"(\*\*([^*]+)\*\*)");
@@ -163,6 +151,22 @@ const EcmaRegex &sentenceRe()
 bool isRuleSign(QChar c)
 {
     return QStringView(u"─━═_=－—").contains(c);
+}
+
+qsizetype ruleRunAtEnd(QStringView s)
+{
+    qsizetype n = 0;
+    while (n < s.size() && isRuleSign(s[s.size() - 1 - n]))
+        ++n;
+    return n;
+}
+
+qsizetype ruleRunAtStart(QStringView s)
+{
+    qsizetype n = 0;
+    while (n < s.size() && isRuleSign(s[n]))
+        ++n;
+    return n;
 }
 
 bool isAsciiDigit(QChar c)
@@ -448,11 +452,14 @@ QString _cleanLine(const QString &line)
     if (s.isEmpty())
         return {};
 
-    // A title followed by a run of rule signs keeps its words.
-    if (isRuleSign(s.back()))
-        s = speechTrimmed(ruleTailRe().removeAll(s));
-    if (!s.isEmpty() && isRuleSign(s.front()))
-        s = speechTrimmed(ruleHeadRe().removeAll(s));
+    // A title followed by a run of rule signs keeps its words: a run of three
+    // or more signs at the end goes, then one at the start. (Counted by hand:
+    // as the pattern [─━═_=－—]{3,}$ the search restarts at every sign of a
+    // long run broken before the end, which takes time quadratic in its length.)
+    if (const qsizetype run = ruleRunAtEnd(s); run >= 3)
+        s = speechTrimmed(s.first(s.size() - run));
+    if (const qsizetype run = ruleRunAtStart(s); run >= 3)
+        s = speechTrimmed(s.sliced(run));
     if (s.isEmpty())
         return {};
 

@@ -1,11 +1,13 @@
 #include "records/app_state.h"
 #include "records/logging.h"
 
+#include "content/bounded_json.h"
 #include "platform/preference_store.h"
 #include "records/weekly_logic.h"
 
 #include <QDateTime>
 #include <cmath>
+#include <limits>
 
 namespace quorvel {
 
@@ -37,8 +39,10 @@ Json readMap(const PreferenceStore &prefs, const QString &key)
     if (!text || text->isEmpty())
         return Json::object();
     const QByteArray bytes = text->toUtf8();
-    Json j = Json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
+    Json j;
+    // Nesting is bounded: a corrupt value of any depth must not make a later
+    // copy or text form of it recurse without end.
+    if (parseBoundedJson(bytes.begin(), bytes.end(), j) || !j.is_object()) {
         qCInfo(lcState) << "stored" << key << "is not a JSON object; starting empty";
         return Json::object();
     }
@@ -108,12 +112,20 @@ std::unique_ptr<AppState> AppState::load(PreferenceStore &prefs, std::shared_ptr
     for (const auto &[key, value] : progress.items()) {
         if (!value.is_number())
             throw StoredDataError(QStringLiteral("qv_progress[%1]: number expected").arg(qs(key)).toStdString());
-        qint64 ms = 0;
-        if (value.is_number_integer())
+        // A time outside the 64-bit range is no time at all (and converting
+        // it would be undefined): as wrongly typed as a text would be.
+        std::optional<qint64> ms;
+        if (value.is_number_unsigned()) {
+            if (value.get<quint64>() <= quint64(std::numeric_limits<qint64>::max()))
+                ms = qint64(value.get<quint64>());
+        } else if (value.is_number_integer()) {
             ms = value.get<qint64>();
-        else
-            ms = qint64(std::trunc(value.get<double>()));
-        s->m_progress.set(qs(key), ms);
+        } else if (const double d = std::trunc(value.get<double>()); d >= -9223372036854775808.0 && d < 9223372036854775808.0) {
+            ms = qint64(d);
+        }
+        if (!ms)
+            throw StoredDataError(QStringLiteral("qv_progress[%1]: number out of range").arg(qs(key)).toStdString());
+        s->m_progress.set(qs(key), *ms);
     }
     const Json notes = readMap(prefs, kNotes);
     for (const auto &[key, value] : notes.items())

@@ -38,8 +38,13 @@ QCoro::Task<void> Entitlement::load()
     if (stored && !stored->isEmpty()) {
         m_deviceId = *stored;
     } else {
-        m_deviceId = m_deps.appInfo->uuidV4();
-        m_deps.prefs.setString(kDeviceKey, *m_deviceId);
+        const QString created = m_deps.appInfo->uuidV4();
+        m_deps.prefs.setString(kDeviceKey, created);
+        // The service learns this identity right after; if it were not on
+        // disk, the next start would make another one.
+        if (!co_await m_deps.prefs.whenWritten(deviceIdWriteWait))
+            throw PrefWriteError("裝置識別碼未能寫入偏好設定數據庫");
+        m_deviceId = created;
     }
     m_token = co_await m_deps.secureStore->read(kTokenKey);
     Q_EMIT changed();

@@ -52,6 +52,8 @@ public:
     QByteArray bearer() const;
 
     std::chrono::milliseconds loginTimeout{15000};
+    // How long the first start waits for the new device id to be on disk.
+    std::chrono::milliseconds deviceIdWriteWait{5000};
 
 Q_SIGNALS:
     void changed();

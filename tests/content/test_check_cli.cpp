@@ -101,8 +101,9 @@ TEST(CheckCli, BrokenCourseExitsWithOneAndSaysWhere)
         {R"({"id":"s1","name":"n","weeks":[{"week":1}]})", "s1.json: weeks[0].weekEnd: required number missing"},
         {R"({"id":"s1","name":"n","weeks":[{"week":1,"weekEnd":1,"slides":[{"paras":["x"]}]}]})",
          "s1.json: weeks[0].slides[0].n: required integer missing"},
-        // A broken s1.json falls back to season1.json, which is absent here.
-        {"{\"id\": \"s1\",", "season1.json: file missing"},
+        // A broken s1.json falls back to season1.json, which is absent here:
+        // the error says what is wrong with the file that is there.
+        {"{\"id\": \"s1\",", "s1.json: invalid JSON (parse error at line 1, column 13: "},
         {nullptr, "season1.json: file missing"},
     };
     for (const auto &c : cases) {

@@ -143,8 +143,11 @@ TEST(Content, FallbackFileNames)
     EXPECT_EQ(lib.seasons[0].weeks[0].title, "from fallback");
     EXPECT_TRUE(lib.scenes.empty());  // no scenes.json: an empty scene bank
 
+    // Without the fallback, the error is about the file that is there.
     assets.files.remove("assets/data/season2.json");
-    EXPECT_TRUE(loadError(assets).startsWith("season2.json: file missing"));
+    EXPECT_EQ(loadError(assets), "s2.json: $: object expected (and no season2.json to fall back on)");
+    assets.files.remove("assets/data/s2.json");
+    EXPECT_EQ(loadError(assets), "season2.json: file missing or unreadable (also tried s2.json)");
 
     assets.files["assets/data/season2.json"] = "{\"id\": \"s2\", \"name\": ";
     EXPECT_TRUE(loadError(assets).startsWith("season2.json: invalid JSON")) << loadError(assets).toStdString();
@@ -181,4 +184,123 @@ TEST(Content, PhoneticsNeverThrow)
     const char *broken[] = {"[1,2]", "{", R"({"s1":[]})", R"({"s1":{"1":{"hard":[]}}})", R"({"s1":{"1":{"hard":{"a":"x"}},"2":5}})"};
     for (const char *json : broken)
         EXPECT_EQ(Phonetics::fromJson(json).entryCount(), 0) << json;
+}
+
+namespace {
+
+// `depth` nested arrays around a string, as text.
+QByteArray nestedArrays(int depth)
+{
+    return QByteArray(depth, '[') + "\"x\"" + QByteArray(depth, ']');
+}
+
+} // namespace
+
+TEST(Content, DeepNestingIsAContentErrorNamingFileAndPath)
+{
+    // Members taken in their text form: a deep value there used to recurse
+    // without bound while being turned into text.
+    const QByteArray deep = nestedArrays(100000);
+    struct Case {
+        QByteArray weeks;
+        const char *path;
+    } cases[] = {
+        {R"({"week":1,"weekEnd":1,"a":{"golden":[)" + deep + "]}}", "weeks[0].a.golden[0]"},
+        {R"({"week":1,"weekEnd":1,"label":)" + deep + "}", "weeks[0].label"},
+        {R"({"week":1,"weekEnd":1},{"week":2,"weekEnd":2,"a":{"folded":{"needtoknow":)" + deep + "}}}",
+         "weeks[1].a.folded.needtoknow"},
+    };
+    for (const auto &c : cases) {
+        fakes::MemoryAssets assets;
+        assets.files["assets/data/s1.json"] = season("s1", c.weeks.constData());
+        assets.files["assets/data/s2.json"] = season("s2", "");
+        const QString error = loadError(assets);
+        // s1.json is too deep and there is no season1.json: the message is about s1.json.
+        EXPECT_TRUE(error.startsWith(QStringLiteral("s1.json: %1").arg(QLatin1String(c.path)))) << error.left(200).toStdString();
+        EXPECT_TRUE(error.contains(QStringLiteral("nested deeper than 64 levels"))) << error.left(200).toStdString();
+    }
+
+    // The limit itself: 64 levels load, 65 do not.
+    fakes::MemoryAssets assets;
+    assets.files["assets/data/s2.json"] = season("s2", "");
+    assets.files["assets/data/s1.json"] = season("s1", R"({"week":1,"weekEnd":1,"label":)" + nestedArrays(61) + "}");
+    EXPECT_EQ(loadError(assets), "(no error)");  // root, weeks, week object and 61 arrays
+    assets.files["assets/data/s1.json"] = season("s1", R"({"week":1,"weekEnd":1,"label":)" + nestedArrays(62) + "}");
+    EXPECT_EQ(loadError(assets),
+              "s1.json: weeks[0].label" + QString(QStringLiteral("[0]")).repeated(61)
+                  + ": nested deeper than 64 levels (and no season1.json to fall back on)");
+
+    // The files that fail softly stay soft: an empty scene bank, an empty table.
+    fakes::MemoryAssets soft;
+    soft.files["assets/data/s1.json"] = season("s1", "");
+    soft.files["assets/data/s2.json"] = season("s2", "");
+    soft.files["assets/data/scenes.json"] = R"({"scenes":[{"options":[)" + deep + "]}]}";
+    EXPECT_TRUE(loadLibrary(soft).scenes.empty());
+    EXPECT_EQ(Phonetics::fromJson(R"({"s1":{"1":{"hard":{"a":)" + deep + "}}}}").entryCount(), 0);
+}
+
+TEST(Content, IntegersOutsideThe32BitRangeAreErrors)
+{
+    struct Case {
+        const char *week;
+        const char *expected;  // the error, or nullptr when it loads
+        int value;
+    } cases[] = {
+        {R"("week":4294967299)", "s2.json: weeks[0].week: integer out of range (4294967299)", 0},
+        {R"("week":18446744073709551615)", "s2.json: weeks[0].week: integer out of range (18446744073709551615)", 0},
+        {R"("week":-2147483649)", "s2.json: weeks[0].week: integer out of range (-2147483649)", 0},
+        {R"("week":1e10)", "s2.json: weeks[0].week: integer out of range (10000000000)", 0},
+        {R"("week":1,"chars":2147483648)", "s2.json: weeks[0].chars: integer out of range (2147483648)", 1},
+        {R"("week":1,"a":{"choices":[{"ok":-9223372036854775808}]})",
+         "s2.json: weeks[0].a.choices[0].ok: integer out of range (-9223372036854775808)", 1},
+        {R"("week":2147483647)", nullptr, 2147483647},
+        {R"("week":-2147483648)", nullptr, -2147483648},
+        {R"("week":2147483647.9)", nullptr, 2147483647},  // the fraction is dropped first
+        {R"("week":-2147483648.9)", nullptr, -2147483648},
+    };
+    for (const auto &c : cases) {
+        fakes::MemoryAssets assets;
+        assets.files["assets/data/s1.json"] = season("s1", "");
+        assets.files["assets/data/s2.json"] = season("s2", (QByteArray("{") + c.week + ",\"weekEnd\":1}").constData());
+        if (c.expected) {
+            EXPECT_EQ(loadError(assets), QString::fromUtf8(c.expected)) << c.week;
+        } else {
+            EXPECT_EQ(loadLibrary(assets).seasons[1].weeks[0].week, c.value) << c.week;
+        }
+    }
+
+    fakes::MemoryAssets assets;
+    assets.files["assets/data/s1.json"] = season("s1", "");
+    assets.files["assets/data/s2.json"] = season("s2", "");
+    assets.files["assets/data/scenes.json"] = R"({"scenes":[{"week":4294967299}]})";
+    EXPECT_TRUE(loadLibrary(assets).scenes.empty());  // the scene bank fails softly, never wraps
+}
+
+TEST(Content, ABrokenFileWithoutFallbackSaysWhatIsWrongWithIt)
+{
+    struct Case {
+        QByteArray s1;
+        const char *expected;
+    } cases[] = {
+        {"{\"id\": \"s1\",\n \"name\": }", "s1.json: invalid JSON (parse error at line 2, column 10: "},
+        {"{\"id\": \"s1\", \"name\": \"\xff\xfe\"}", "s1.json: invalid JSON (parse error at line 1, column 23: "},
+        {R"({"id": "s1", "name": "\ud800"})", "s1.json: invalid JSON (parse error at line 1, column 29: "},
+        {R"({"id": "s1", "name": "\udc00 "})", "s1.json: invalid JSON (parse error at line 1, column 28: "},
+        {"[]", "s1.json: $: object expected (and no season1.json to fall back on)"},
+    };
+    for (const auto &c : cases) {
+        fakes::MemoryAssets assets;
+        assets.files["assets/data/s1.json"] = c.s1;
+        assets.files["assets/data/s2.json"] = season("s2", "");
+        const QString error = loadError(assets);
+        EXPECT_TRUE(error.startsWith(QString::fromUtf8(c.expected))) << error.toStdString();
+        EXPECT_TRUE(error.endsWith(QStringLiteral("(and no season1.json to fall back on)"))) << error.toStdString();
+    }
+
+    // With both files there, the fallback decides, as before.
+    fakes::MemoryAssets assets;
+    assets.files["assets/data/s1.json"] = "{";
+    assets.files["assets/data/season1.json"] = "{\"id\":";
+    assets.files["assets/data/s2.json"] = season("s2", "");
+    EXPECT_TRUE(loadError(assets).startsWith(QStringLiteral("season1.json: invalid JSON (parse error at line 1"))) << loadError(assets).toStdString();
 }

@@ -28,6 +28,12 @@ void MemoryPreferenceStore::remove(const QString &key)
     m_values.remove(key);
 }
 
+QCoro::Task<bool> MemoryPreferenceStore::whenWritten(std::chrono::milliseconds)
+{
+    ++whenWrittenCalls;
+    co_return !failWrites;
+}
+
 void MemoryPreferenceStore::clear()
 {
     ++writeCount;

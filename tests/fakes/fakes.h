@@ -19,8 +19,14 @@ public:
     void remove(const QString &key) override;
     void clear() override;
     void flush() override {}
+    QCoro::Task<bool> whenWritten(std::chrono::milliseconds timeout) override;
+    void setWriteHealthHandler(WriteHealthHandler handler) override { health = std::move(handler); }
 
     int writeCount = 0;  // set, remove and clear calls so far
+    // Writes change the map but never reach "disk": whenWritten() answers false.
+    bool failWrites = false;
+    int whenWrittenCalls = 0;
+    WriteHealthHandler health;  // what the program registered, for tests to call
 
 private:
     QHash<QString, PrefValue> m_values;

@@ -1,11 +1,17 @@
+#include "fakes/fakes.h"
 #include "platform/sqlite_preference_store.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,4 +152,236 @@ TEST_F(PreferenceStoreTest, AKillLeavesAPrefixOfTheWrites)
         for (int i = 0; i < n; ++i)
             ASSERT_EQ(s.getInt(key(i)), i) << "gap before " << n << " at round " << round;
     }
+}
+
+namespace {
+
+// Another connection to the same file, as another program (or a second copy
+// of ours) would hold it.
+class OtherConnection {
+public:
+    explicit OtherConnection(const QString &path) { sqlite3_open(path.toUtf8().constData(), &m_db); }
+    ~OtherConnection() { sqlite3_close(m_db); }
+    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    // The stored text of a key as this connection sees the file, or "(absent)".
+    QString stored(const QString &key)
+    {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(m_db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr);
+        const QByteArray k = key.toUtf8();
+        sqlite3_bind_text(st, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
+        QString out = QStringLiteral("(absent)");
+        if (sqlite3_step(st) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return out;
+    }
+
+private:
+    sqlite3 *m_db = nullptr;
+};
+
+void runEventsFor(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST_F(PreferenceStoreTest, AHeldLockForTenSecondsLosesNoWrite)
+{
+    SqlitePreferenceStore::Options options;
+    options.busyTimeoutMs = 200;
+    options.firstRetry = std::chrono::milliseconds(50);
+    options.longestRetry = std::chrono::milliseconds(500);
+    options.reportAfter = std::chrono::milliseconds(3000);
+    QList<std::pair<WriteHealth, QString>> told;
+    {
+        SqlitePreferenceStore s(path(), options);
+        s.setWriteHealthHandler([&told](WriteHealth h, const QString &detail) { told.append({h, detail}); });
+        s.setString("kept", "before");
+        s.setString("gone", "before");
+        s.setInt("counter", 0);
+        ASSERT_TRUE(s.flushFor(std::chrono::seconds(5)));
+
+        OtherConnection other(path());
+        ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));  // holds the write lock
+        // Ten seconds of changes while nothing can be written: a steady
+        // stream to one key, new keys, a removal.
+        QElapsedTimer held;
+        held.start();
+        int i = 0;
+        while (held.elapsed() < 10000) {
+            s.setInt("counter", ++i);
+            if (i % 10 == 0)
+                s.setString(QStringLiteral("new%1").arg(i), QStringLiteral("v%1").arg(i));
+            if (i == 50)
+                s.remove("gone");
+            runEventsFor(50);
+        }
+        EXPECT_FALSE(s.flushFor(std::chrono::milliseconds(300)));  // still held
+        EXPECT_FALSE(fakes::run(s.whenWritten(std::chrono::milliseconds(300))));
+        EXPECT_EQ(other.stored("counter"), "0");                   // nothing got through...
+        ASSERT_EQ(told.size(), 1);                                  // ...and that was told, once
+        EXPECT_EQ(told[0].first, WriteHealth::Failing);
+        EXPECT_TRUE(told[0].second.contains("locked")) << told[0].second.toStdString();
+
+        ASSERT_TRUE(other.exec("ROLLBACK"));
+        EXPECT_TRUE(fakes::run(s.whenWritten(std::chrono::seconds(10))));
+        EXPECT_TRUE(s.flushFor(std::chrono::seconds(1)));
+        runEventsFor(100);
+        ASSERT_EQ(told.size(), 2);
+        EXPECT_EQ(told[1].first, WriteHealth::Recovered);
+        EXPECT_EQ(other.stored("counter"), QString::number(i));
+        s.setString("after", "x");
+    }
+    SqlitePreferenceStore s(path());
+    EXPECT_EQ(s.getString("kept"), QStringLiteral("before"));
+    EXPECT_FALSE(s.contains("gone"));
+    EXPECT_EQ(s.getString("new10"), QStringLiteral("v10"));
+    EXPECT_EQ(s.getString("after"), QStringLiteral("x"));
+    const qint64 last = *s.getInt("counter");
+    EXPECT_GT(last, 100);
+    EXPECT_EQ(s.getString(QStringLiteral("new%1").arg(last / 10 * 10)), QStringLiteral("v%1").arg(last / 10 * 10));
+}
+
+TEST_F(PreferenceStoreTest, ACleanStreakIsNeverReported)
+{
+    QList<WriteHealth> told;
+    SqlitePreferenceStore::Options options;
+    options.reportAfter = std::chrono::milliseconds(0);
+    SqlitePreferenceStore s(path(), options);
+    s.setWriteHealthHandler([&told](WriteHealth h, const QString &) { told.append(h); });
+    for (int i = 0; i < 100; ++i)
+        s.setInt(key(i), i);
+    ASSERT_TRUE(s.flushFor(std::chrono::seconds(5)));
+    runEventsFor(50);
+    EXPECT_TRUE(told.isEmpty());
+}
+
+TEST_F(PreferenceStoreTest, AStoreThatCannotBeWrittenIsReportedAtOpen)
+{
+    { SqlitePreferenceStore first(path()); }
+    OtherConnection other(path());
+    ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));  // readers may go on; no one else may write
+    try {
+        SqlitePreferenceStore s(path(), 100);
+        ADD_FAILURE() << "opened a store that cannot be written";
+    } catch (const PrefOpenError &e) {
+        const QString why = QString::fromUtf8(e.what());
+        EXPECT_TRUE(why.contains(QStringLiteral("無法寫入")) && why.contains("locked")) << e.what();
+    }
+    other.exec("ROLLBACK");
+
+    if (geteuid() != 0) {  // the superuser writes read-only files all the same
+        QFile::setPermissions(path(), QFileDevice::ReadOwner);
+        EXPECT_THROW(SqlitePreferenceStore s(path()), PrefOpenError);
+    }
+}
+
+TEST_F(PreferenceStoreTest, AnotherProgramsDatabaseIsReportedAndLeftAlone)
+{
+    const char *foreign[] = {
+        "CREATE TABLE notes(id INTEGER PRIMARY KEY, body TEXT); INSERT INTO notes(body) VALUES('mine');",
+        "CREATE TABLE prefs(name TEXT, data BLOB); INSERT INTO prefs VALUES('a', x'00');",
+        "CREATE TABLE prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value) WITHOUT ROWID;"
+        "CREATE TABLE extra(x); PRAGMA user_version=1;",
+        "CREATE VIEW v AS SELECT 1;",
+    };
+    int n = 0;
+    for (const char *sql : foreign) {
+        const QString file = dir.filePath(QStringLiteral("foreign%1.sqlite").arg(n++));
+        {
+            OtherConnection other(file);
+            ASSERT_TRUE(other.exec(sql)) << sql;
+        }
+        const QByteArray before = fileBytes(file);
+        const auto mode = QFileInfo(file).permissions();
+        try {
+            SqlitePreferenceStore s(file);
+            ADD_FAILURE() << "took over a database holding " << sql;
+        } catch (const PrefOpenError &e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("不是本程式的檔案"))) << e.what();
+        }
+        EXPECT_EQ(fileBytes(file), before) << sql;  // no journal mode, no version, no table
+        EXPECT_EQ(QFileInfo(file).permissions(), mode) << sql;
+        EXPECT_FALSE(QFileInfo::exists(file + "-wal")) << sql;
+    }
+
+    // An empty file, or one that holds our table only, is ours.
+    const QString empty = dir.filePath("empty.sqlite");
+    QFile(empty).open(QIODevice::WriteOnly);
+    { SqlitePreferenceStore s(empty); s.setString("a", "1"); }
+    SqlitePreferenceStore again(empty);
+    EXPECT_EQ(again.getString("a"), QStringLiteral("1"));
+}
+
+TEST_F(PreferenceStoreTest, LearnerDataIsPrivate)
+{
+    const mode_t oldMask = umask(022);
+    const QString folder = dir.filePath("a/b");
+    const QString file = folder + "/prefs.sqlite";
+    {
+        SqlitePreferenceStore s(file);
+        s.setString("note", "私人");
+        ASSERT_TRUE(s.flushFor(std::chrono::seconds(5)));
+        struct stat st {};
+        for (const QString &f : {file, file + "-wal", file + "-shm"}) {
+            ASSERT_EQ(stat(QFile::encodeName(f).constData(), &st), 0) << f.toStdString();
+            EXPECT_EQ(st.st_mode & 0777, 0600u) << f.toStdString();
+        }
+        for (const QString &d : {dir.filePath("a"), folder}) {
+            ASSERT_EQ(stat(QFile::encodeName(d).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 0777, 0700u) << d.toStdString();
+        }
+    }
+    // A store an earlier version left readable by others is made private.
+    chmod(QFile::encodeName(file).constData(), 0644);
+    { SqlitePreferenceStore s(file); }
+    struct stat st {};
+    ASSERT_EQ(stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    umask(oldMask);
+}
+
+TEST_F(PreferenceStoreTest, AStoreSetAsideKeepsEverythingBesideIt)
+{
+    { SqlitePreferenceStore s(path()); }
+    // A program that ended without closing the store: its last write is in
+    // the WAL only.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SqlitePreferenceStore s(path());
+        s.setString("qv_theme", "dark");  // the wrongly typed value start-up stops at
+        s.flush();
+        _exit(0);
+    }
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(QFileInfo(path() + "-wal").size() > 0);
+    const QDateTime at(QDate(2026, 12, 15), QTime(18, 12, 0));
+    const QString aside = setStoreAside(path(), at);
+    EXPECT_EQ(aside, dir.filePath("prefs.2026-12-15_18-12-00.sqlite"));
+    EXPECT_FALSE(QFileInfo::exists(path()));
+    EXPECT_FALSE(QFileInfo::exists(path() + "-wal"));
+    {
+        SqlitePreferenceStore kept(aside);  // the backup opens with its value
+        EXPECT_EQ(kept.getString("qv_theme"), QStringLiteral("dark"));
+    }
+
+    // A fresh store starts empty; a second set-aside in the same second gets its own name.
+    { SqlitePreferenceStore fresh(path()); EXPECT_TRUE(fresh.keys().isEmpty()); }
+    EXPECT_EQ(setStoreAside(path(), at), dir.filePath("prefs.2026-12-15_18-12-00-2.sqlite"));
+    EXPECT_THROW(setStoreAside(path(), at), PrefOpenError);  // nothing left to move
 }

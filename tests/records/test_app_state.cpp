@@ -105,6 +105,9 @@ TEST_F(AppStateTest, WronglyTypedStoredValuesStopStartUp)
         {"qv_last", qint64(3)},
         {"qv_theme", QStringLiteral("dark")},
         {"qv_progress", true},
+        {"qv_progress", QStringLiteral(R"({"s1-w1":1e300})")},
+        {"qv_progress", QStringLiteral(R"({"s1-w1":-1e19})")},
+        {"qv_progress", QStringLiteral(R"({"s1-w1":18446744073709551615})")},
     };
     for (const auto &c : cases) {
         prefs.clear();
@@ -201,4 +204,22 @@ TEST_F(AppStateTest, ClearingEverythingEmptiesTheStore)
     EXPECT_TRUE(s->notes().isEmpty());
     EXPECT_TRUE(prefs.keys().isEmpty());
     EXPECT_EQ(calls.size(), 1);
+}
+
+TEST_F(AppStateTest, DeeplyNestedStoredValuesReadAsUndecodable)
+{
+    // Written by nothing of ours: a corrupt or foreign value. Turning it into
+    // text or copying it used to recurse once per level.
+    const QString deep = QString(100000, QLatin1Char('[')) + QString(100000, QLatin1Char(']'));
+    prefs.setString("qv_notes", QStringLiteral(R"({"s1-w1":%1})").arg(deep));
+    prefs.setString("qv_punches", QStringLiteral(R"({"punch_s1-1":[{"a":%1}]})").arg(deep));
+    prefs.setString("qv_progress", QStringLiteral(R"({"s1-w1":1765800000000})"));
+    auto s = load();
+    EXPECT_TRUE(s->notes().isEmpty());
+    EXPECT_TRUE(s->punches().isEmpty());
+    EXPECT_EQ(s->progress().size(), 1);
+
+    // The largest time there is still loads.
+    prefs.setString("qv_progress", QStringLiteral(R"({"s1-w1":9223372036854775807})"));
+    EXPECT_EQ(*load()->progress().find("s1-w1"), std::numeric_limits<qint64>::max());
 }

@@ -131,6 +131,29 @@ TEST_F(EntitlementTest, LoadPassesKeyringErrorsOn)
     EXPECT_THROW(fakes::run(ent.load()), SecureStoreError);
 }
 
+TEST_F(EntitlementTest, TheFirstDeviceIdIsOnDiskBeforeLoadFinishes)
+{
+    // A store that takes writes but cannot persist them: the new identity
+    // must not be used, or every start would make another one.
+    prefs.failWrites = true;
+    Entitlement failing(deps("https://x"));
+    EXPECT_THROW(fakes::run(failing.load()), PrefWriteError);
+    EXPECT_FALSE(failing.deviceId().has_value());
+    EXPECT_EQ(prefs.whenWrittenCalls, 1);
+
+    prefs.failWrites = false;
+    prefs.clear();
+    Entitlement ent(deps("https://x"));
+    fakes::run(ent.load());
+    EXPECT_EQ(prefs.whenWrittenCalls, 2);
+    EXPECT_EQ(prefs.getString("qv_device_uuid"), ent.deviceId());
+
+    // A stored identity is only read: nothing to wait for.
+    Entitlement again(deps("https://x"));
+    fakes::run(again.load());
+    EXPECT_EQ(prefs.whenWrittenCalls, 2);
+}
+
 TEST_F(EntitlementTest, LogoutForgetsTheTokenOnly)
 {
     platform.secure->values.insert("qv_jwt", "t");
