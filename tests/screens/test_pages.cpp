@@ -12,6 +12,7 @@
 #include "ui/theme_controller.h"
 #include "ui_support.h"
 
+#include <QDir>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -122,6 +123,48 @@ TEST_F(PagesTest, EveryPageLoadsWithoutWarningsInBothThemesWideAndNarrow)
                     << visibleTexts(page.get()).join('|').toStdString();
                 EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
                 warnings.list.clear();
+            }
+        }
+    }
+    ThemeController::instance().setMode(0);
+}
+
+// For looking, not for checking: run with --gtest_also_run_disabled_tests and
+// QUORVEL_SHOT_DIR set; saves every page (and the home screen) in both themes,
+// wide and narrow, as <route>-<theme>-<width>.png.
+TEST_F(PagesTest, DISABLED_Screenshots)
+{
+    const QString dir = qEnvironmentVariable("QUORVEL_SHOT_DIR", QStringLiteral("/tmp/page-shots"));
+    const QString only = qEnvironmentVariable("QUORVEL_SHOT_ONLY");
+    QDir().mkpath(dir);
+    app->setLast(QStringLiteral("s1-w1"));
+    window.show();
+    auto rows = pageTable();
+    rows.push_back({nullptr, {}, QStringLiteral("澄禾成長營")});
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PageRow &r = rows[i];
+        const QString name = QStringLiteral("%1-%2").arg(r.route ? QString::fromLatin1(r.route->className()).section(QStringLiteral("::"), -1) : QStringLiteral("HomePage")).arg(i);
+        if (!only.isEmpty() && !name.contains(only))
+            continue;
+        for (int mode : {1, 2}) {
+            ThemeController::instance().setMode(mode);
+            for (int width : {1280, 420}) {
+                window.resize(width, 1000);
+                std::unique_ptr<QQuickItem> page;
+                if (r.route) {
+                    page = load(r, width);
+                } else {
+                    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quorvel/screens/qml/HomePage.qml")));
+                    page.reset(qobject_cast<QQuickItem *>(component.create()));
+                    ASSERT_TRUE(page) << component.errorString().toStdString();
+                    page->setParentItem(window.contentItem());
+                }
+                ASSERT_TRUE(page);
+                page->setSize(QSizeF(width, 1000));
+                EXPECT_TRUE(waitFor([&] { return findText(page.get(), r.shows) != nullptr; }));
+                QTest::qWait(400);
+                const QString file = QStringLiteral("%1/%2-%3-%4.png").arg(dir, name, mode == 2 ? QStringLiteral("dark") : QStringLiteral("light")).arg(width);
+                EXPECT_TRUE(window.grabWindow().save(file)) << file.toStdString();
             }
         }
     }

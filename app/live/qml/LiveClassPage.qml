@@ -7,7 +7,6 @@ import Quorvel
 PageScaffold {
     id: page
     required property string classId
-    required property string title
     required property bool isHost
     required property string scheduledAt
     required property bool hasScheduledAt

@@ -139,7 +139,7 @@ PageScaffold {
                 model: home.weekly
             }
 
-            // The questionnaire entry card comes here, before the scene bank's.
+            QuotientEntryCard { Layout.fillWidth: true }
 
             SceneBankEntry {
                 Layout.fillWidth: true
