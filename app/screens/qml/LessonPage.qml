@@ -45,8 +45,15 @@ PageScaffold {
         anchors.fill: parent
         visible: !lesson.missing
         model: lesson.sections
-        // Cards just outside the view are made ahead, so scrolling stays smooth.
-        cacheBuffer: 1200
+        // Cards just outside the view are made ahead, so scrolling stays smooth;
+        // only once the first frame is out, so opening a lesson draws just the
+        // cards in view.
+        property bool primed: false
+        cacheBuffer: primed ? 1200 : 0
+        Connections {
+            target: list.primed ? null : list.Window.window
+            function onFrameSwapped() { list.primed = true }
+        }
         boundsBehavior: Flickable.StopAtBounds
         header: Item { height: 8 }
         footer: Item { height: 28 + 24 }
