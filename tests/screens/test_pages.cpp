@@ -112,6 +112,7 @@ TEST_F(PagesTest, EveryRegisteredPageHasARow)
 TEST_F(PagesTest, EveryPageLoadsWithoutWarningsInBothThemesWideAndNarrow)
 {
     window.resize(1280, 800);
+    window.show();  // lists fill their view as they are laid out and drawn
     for (const PageRow &r : pageTable()) {
         for (int mode : {1, 2}) {
             ThemeController::instance().setMode(mode);
