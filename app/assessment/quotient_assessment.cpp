@@ -16,20 +16,21 @@ struct QuotientRow {
     const char *name;
     const char *improvement;
     const char *strength;
+    const char *themeWords;  // blank-separated
 };
 
 // Table order is the order of the bank, the scores and the chart's axes.
 constexpr QuotientRow kQuotients[] = {
-    {"MQ", "德商", "多關注孩子的道德行爲，通過具體事例引導正確的價值觀", "肯定孩子的道德品質，繼續強化正確的價值觀"},
-    {"IQ", "智商", "培養好奇心和解決問題的能力，鼓勵探索和思考", "充分利用孩子的認知能力，提供更有挑戰性的學習內容"},
-    {"EQ", "情商", "幫助孩子認識和表達情緒，學習人際交往技巧", "鼓勵孩子發揮人際交往優勢，學習領導力"},
-    {"AQ", "逆商", "培養抗挫折能力，引導正確看待失敗和困難", "肯定孩子的韌性，引導他幫助其他同學面對困難"},
-    {"DQ", "膽商", "創造安全的環境讓孩子嘗試新事物，培養勇氣", "鼓勵孩子嘗試更有挑戰性的事情，拓展舒適區"},
-    {"FQ", "財商", "從小培養正確的金錢觀念，學習理財基礎知識", "培養孩子的理財能力，學習更高級的財務管理"},
-    {"XQ", "心商", "關注孩子的心理健康，建立良好的親子溝通", "保持良好的心理狀態，學習情緒管理技巧"},
-    {"WQ", "志商", "培養毅力和堅持的品質，設定可實現的目標", "設定更有挑戰性的目標，培養自律能力"},
-    {"SQ", "靈商", "鼓勵創造力和想象力，提供豐富的創造性活動", "鼓勵創造性思維，參與創新活動"},
-    {"HQ", "健商", "培養良好的生活習慣，關注身體健康", "保持良好的生活習慣，影響身邊的人"},
+    {"MQ", "德商", "多關注孩子的道德行爲，通過具體事例引導正確的價值觀", "肯定孩子的道德品質，繼續強化正確的價值觀", "誠實 規則"},
+    {"IQ", "智商", "培養好奇心和解決問題的能力，鼓勵探索和思考", "充分利用孩子的認知能力，提供更有挑戰性的學習內容", "好奇 提問"},
+    {"EQ", "情商", "幫助孩子認識和表達情緒，學習人際交往技巧", "鼓勵孩子發揮人際交往優勢，學習領導力", "共情 情緒"},
+    {"AQ", "逆商", "培養抗挫折能力，引導正確看待失敗和困難", "肯定孩子的韌性，引導他幫助其他同學面對困難", "挫折 失敗"},
+    {"DQ", "膽商", "創造安全的環境讓孩子嘗試新事物，培養勇氣", "鼓勵孩子嘗試更有挑戰性的事情，拓展舒適區", "勇氣 嘗試"},
+    {"FQ", "財商", "從小培養正確的金錢觀念，學習理財基礎知識", "培養孩子的理財能力，學習更高級的財務管理", "零花錢 金錢"},
+    {"XQ", "心商", "關注孩子的心理健康，建立良好的親子溝通", "保持良好的心理狀態，學習情緒管理技巧", "焦慮 傾聽"},
+    {"WQ", "志商", "培養毅力和堅持的品質，設定可實現的目標", "設定更有挑戰性的目標，培養自律能力", "堅持 目標"},
+    {"SQ", "靈商", "鼓勵創造力和想象力，提供豐富的創造性活動", "鼓勵創造性思維，參與創新活動", "創造 遊戲"},
+    {"HQ", "健商", "培養良好的生活習慣，關注身體健康", "保持良好的生活習慣，影響身邊的人", "睡眠 屏幕"},
 };
 constexpr const char *kOtherImprovement = "綜合培養相關能力";
 constexpr const char *kOtherStrength = "繼續發揮優勢，全面發展";
@@ -470,19 +471,32 @@ QString QuotientAssessment::versionLabel(const QString &version)
     return version == QLatin1String("parent") ? QStringLiteral("家長觀察版") : QStringLiteral("孩子自陳版");
 }
 
-QString QuotientAssessment::getInterpretation() const
+QList<QuotientScore> QuotientAssessment::byStrength() const
 {
     QList<QuotientScore> sorted;
     for (const QuotientScore &s : scores)
         if (s.score > 0)
             sorted.append(s);
-    if (sorted.isEmpty())
-        return QStringLiteral("請完成測評後查看解讀");
-
-    // Stable: among equal scores the weakest are the first in code order and
-    // the strongest the last.
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const QuotientScore &a, const QuotientScore &b) { return a.score < b.score; });
+    return sorted;
+}
+
+QStringList QuotientAssessment::themeWords(const QString &code)
+{
+    const QuotientRow *row = findQuotient(code);
+    if (!row)
+        return {};
+    return QString::fromUtf8(row->themeWords).split(QLatin1Char(' '));
+}
+
+QString QuotientAssessment::getInterpretation() const
+{
+    const QList<QuotientScore> sorted = byStrength();
+    if (sorted.isEmpty())
+        return QStringLiteral("請完成測評後查看解讀");
+    // Among equal scores the weakest are the first in code order and the
+    // strongest the last.
     const qsizetype pick = std::min<qsizetype>(2, sorted.size());
 
     QString text = QStringLiteral("這次看見的是：\n\n");

@@ -112,6 +112,12 @@ struct QuotientAssessment {
     static QString versionLabel(const QString &version);
 
     QString getInterpretation() const;
+    // The answered quotients from weakest to strongest; among equal scores the
+    // first in code order comes first.
+    QList<QuotientScore> byStrength() const;
+    // Words of a quotient's theme as the course's lessons write about it, most
+    // telling first; none for an unknown code.
+    static QStringList themeWords(const QString &code);
 
     bool operator==(const QuotientAssessment &) const = default;
 };

@@ -3,10 +3,12 @@
 #include "assessment/logging.h"
 #include "platform/platform.h"
 #include "records/app_state.h"
+#include "screens/course_navigation.h"
 #include "ui/session.h"
 #include "ui/transient_messages.h"
 
 #include <QDir>
+#include <QSet>
 #include <QFileInfo>
 
 namespace quorvel {
@@ -248,6 +250,7 @@ void QuotientAssessmentViewModel::_fillResult()
     if (!m_record) {
         m_tiles.setRows({});
         m_history.setRows({});
+        m_lessons.setRows({});
         return;
     }
     // Earlier completed assessments of the same child (by name; unnamed ones go together).
@@ -282,6 +285,54 @@ void QuotientAssessmentViewModel::_fillResult()
     }
     m_tiles.setRows(std::move(tiles));
     m_history.setRows(std::move(history));
+    m_lessons.setRows(_lessonsForWeakest());
+}
+
+std::vector<QuotientLessonRow> QuotientAssessmentViewModel::_lessonsForWeakest() const
+{
+    constexpr int kQuotients = 2;
+    constexpr int kPerQuotient = 2;
+    std::vector<QuotientLessonRow> rows;
+    AppState *app = this->app();
+    if (!app || !m_record)
+        return rows;
+    const QList<QuotientScore> weakest = m_record->byStrength().mid(0, kQuotients);
+    QSet<QString> taken;
+    for (const QuotientScore &s : weakest) {
+        int found = 0;
+        for (const QString &word : QuotientAssessment::themeWords(s.code)) {
+            for (const SearchHit &hit : app->search(word)) {
+                if (found == kPerQuotient)
+                    break;
+                const QString key = AppState::deckKey(hit.s, hit.w);
+                const Season *season = app->library().season(hit.s);
+                const Week *week = nullptr;
+                for (size_t i = 0; season && !week && i < season->weeks.size(); ++i)
+                    if (season->weeks[i].week == hit.w && !season->weeks[i].missing)
+                        week = &season->weeks[i];
+                if (!week || taken.contains(key))
+                    continue;
+                taken.insert(key);
+                QuotientLessonRow r;
+                r.quotient = QStringLiteral("%1 %2 分").arg(s.name).arg(s.score);
+                r.title = QStringLiteral("%1 · 第%2周 · %3").arg(season->name, week->label, week->title);
+                r.accessibleName = r.quotient + QStringLiteral("：") + r.title;
+                r.seasonId = hit.s;
+                r.week = hit.w;
+                rows.push_back(std::move(r));
+                ++found;
+            }
+        }
+    }
+    return rows;
+}
+
+void QuotientAssessmentViewModel::openLesson(int row)
+{
+    const auto &rows = m_lessons.rows();
+    if (row < 0 || size_t(row) >= rows.size())
+        return;
+    CourseNavigation::openLesson(rows[size_t(row)].seasonId, rows[size_t(row)].week, CourseNavigation::Push);
 }
 
 // ---------------------------------------------------------------- actions

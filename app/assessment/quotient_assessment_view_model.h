@@ -78,6 +78,30 @@ public:
     using RowListModel::RowListModel;
 };
 
+// A lesson of the course for one of the weakest quotients, found through the
+// course search by the quotient's theme words.
+struct QuotientLessonRow {
+    Q_GADGET
+    Q_PROPERTY(QString quotient MEMBER quotient)
+    Q_PROPERTY(QString title MEMBER title)
+    Q_PROPERTY(QString accessibleName MEMBER accessibleName)
+public:
+    QString quotient;  // "情商 4 分"
+    QString title;     // "第一季 · 第3周 · 暫停"
+    QString accessibleName;
+    QString seasonId;
+    int week = 0;
+    bool operator==(const QuotientLessonRow &) const = default;
+};
+
+class QuotientLessonListModel : public RowListModel<QuotientLessonRow> {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("The assessment screen's view-model owns it.")
+public:
+    using RowListModel::RowListModel;
+};
+
 class QuotientAssessmentViewModel : public ScreenViewModel {
     Q_OBJECT
     QML_ELEMENT
@@ -117,6 +141,7 @@ class QuotientAssessmentViewModel : public ScreenViewModel {
     Q_PROPERTY(QString interpretation READ interpretation NOTIFY changed)
     Q_PROPERTY(QString changeCaption READ changeCaption NOTIFY changed)
     Q_PROPERTY(quorvel::QuotientHistoryListModel *history READ history CONSTANT)
+    Q_PROPERTY(quorvel::QuotientLessonListModel *lessons READ lessons CONSTANT)
     Q_PROPERTY(QString exportedPath READ exportedPath NOTIFY changed)
     Q_PROPERTY(QString lastMessage READ lastMessage NOTIFY changed)
 public:
@@ -160,6 +185,7 @@ public:
     QString interpretation() const;
     QString changeCaption() const { return m_changeCaption; }
     QuotientHistoryListModel *history() { return &m_history; }
+    QuotientLessonListModel *lessons() { return &m_lessons; }
     QString exportedPath() const { return m_exportedPath; }
     QString lastMessage() const { return m_lastMessage; }
 
@@ -186,6 +212,8 @@ public:
     Q_INVOKABLE void submit(const QString &childName, const QString &note);
     Q_INVOKABLE void retake();
     Q_INVOKABLE void exportResult();
+    // Opens the lesson of a row of `lessons` on top of this page.
+    Q_INVOKABLE void openLesson(int row);
     Q_INVOKABLE void openExportedFile();
     Q_INVOKABLE void openExportedFolder();
 
@@ -204,6 +232,7 @@ private:
     void _setQuestions(const QString &ageGroup);
     void _refresh();
     void _fillResult();
+    std::vector<QuotientLessonRow> _lessonsForWeakest() const;
     const QuotientQuestion *_current() const;
 
     QuotientStorage m_storage;
@@ -223,6 +252,7 @@ private:
     QuotientOptionListModel m_options;
     QuotientScoreTileListModel m_tiles;
     QuotientHistoryListModel m_history;
+    QuotientLessonListModel m_lessons;
 };
 
 } // namespace quorvel

@@ -268,6 +268,21 @@ TEST_F(QuotientScreenTest, SubmissionShowsTheResult)
     EXPECT_FALSE(store.inner.contains(QStringLiteral("quotient_current")));
     EXPECT_EQ(storage().completedIds(), QStringList{vm->record()->id});
 
+    // The two weakest are 情商 and 逆商 (equal scores: code order); the
+    // fixture course has one lesson on emotions and none on setbacks.
+    ASSERT_EQ(vm->lessons()->rows().size(), 1u);
+    const QuotientLessonRow &link = vm->lessons()->rows()[0];
+    EXPECT_EQ(link.quotient, QStringLiteral("情商 3 分"));
+    EXPECT_EQ(link.title, QStringLiteral("第一季 · 第2周 · 情緒按鈕"));
+    registerAllPages();
+    QSignalSpy pushes(&Navigator::instance(), &Navigator::pushRequested);
+    vm->openLesson(1);  // no such row
+    EXPECT_TRUE(pushes.isEmpty());
+    vm->openLesson(0);
+    ASSERT_EQ(pushes.size(), 1);
+    EXPECT_EQ(pushes[0].at(0).toString(), QStringLiteral("LessonRoute"));
+    EXPECT_EQ(pushes[0].at(2).toMap().value(QStringLiteral("week")).toInt(), 2);
+
     vm->retake();
     EXPECT_FALSE(vm->showingResult());
     EXPECT_TRUE(vm->answers().empty());

@@ -313,6 +313,46 @@ PageScaffold {
                 }
             }
 
+            // Lessons of the course for the two weakest quotients.
+            QvCard {
+                Layout.fillWidth: true
+                visible: vm.lessons.count > 0
+                Text {
+                    text: "補強短板，可以先讀這幾課"
+                    color: Theme.color.onSurface
+                    font.pixelSize: Theme.type.title
+                    font.weight: Font.Bold
+                }
+                Repeater {
+                    model: vm.lessons
+                    delegate: QvCard {
+                        id: lessonLink
+                        required property int index
+                        required property string quotient
+                        required property string title
+                        required property string accessibleName
+                        Layout.fillWidth: true
+                        clickable: true
+                        Accessible.name: accessibleName
+                        onClicked: vm.openLesson(index)
+                        RowLayout {
+                            Layout.fillWidth: true
+                            spacing: 10
+                            TintChip { text: lessonLink.quotient }
+                            Text {
+                                Layout.fillWidth: true
+                                text: lessonLink.title
+                                color: Theme.color.onSurface
+                                font.pixelSize: Theme.type.body
+                                elide: Text.ElideRight
+                                textFormat: Text.PlainText
+                            }
+                            QvIcon { name: "chevron_right"; width: 20; height: 20; color: Theme.color.onSurfaceVariant }
+                        }
+                    }
+                }
+            }
+
             QvCard {
                 Layout.fillWidth: true
                 visible: vm.history.count > 0
