@@ -9,9 +9,11 @@
 #include "shell/program_session.h"
 #include "ui/session.h"
 #include "records/app_state.h"
+#include "ui/theme_controller.h"
 #include "ui/transient_messages.h"
 #include "../screens/ui_support.h"
 
+#include <QDir>
 #include <QQmlEngine>
 #include <QQuickView>
 #include <gtest/gtest.h>
@@ -175,6 +177,38 @@ TEST_F(LiveScreenTest, CachedListOfflineThenTheLiveListAReminderARefreshAndAClas
     EXPECT_EQ(tokenRequest.url.path(), QStringLiteral("/api/v1/live/room/live-1/token"));
 
     EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join(QLatin1Char('\n')).toStdString();
+}
+
+// For looking, not for checking: run with --gtest_also_run_disabled_tests and
+// QUORVEL_SHOT_DIR set; saves the room list with a live, an upcoming, a
+// waiting and an ended class, in both themes, wide and narrow.
+TEST_F(LiveScreenTest, DISABLED_Screenshots)
+{
+    const QString dir = qEnvironmentVariable("QUORVEL_SHOT_DIR", QStringLiteral("/tmp/live-shots"));
+    QDir().mkpath(dir);
+    online = true;
+    rooms = "{\"ok\":true,\"rooms\":[{\"class_id\":\"live-1\",\"title\":\"情緒教練直播\",\"status\":\"live\"},"
+            "{\"class_id\":\"next-1\",\"title\":\"睡前對話\",\"status\":\"scheduled\",\"scheduled_at\":\""
+            + future(48) + "\"},"
+            "{\"class_id\":\"wait-1\",\"title\":\"週末家庭會議\",\"status\":\"scheduled\",\"scheduled_at\":\""
+            + future(-1) + "\"},"
+            "{\"class_id\":\"old-1\",\"title\":\"上週的親子課\",\"status\":\"ended\",\"recording_url\":\"https://example.org/r\"}]}";
+    view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
+    view.show();
+    ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
+    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("直播課堂")); }));
+    clickText(QStringLiteral("直播課堂"));
+    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("上週的親子課")); }));
+    for (int mode : {1, 2}) {
+        ThemeController::instance().setMode(mode);
+        for (int width : {1280, 420}) {
+            view.resize(width, 900);
+            QTest::qWait(400);
+            const QString file = QStringLiteral("%1/rooms-%2-%3.png").arg(dir, mode == 2 ? QStringLiteral("dark") : QStringLiteral("light")).arg(width);
+            EXPECT_TRUE(view.grabWindow().save(file)) << file.toStdString();
+        }
+    }
+    ThemeController::instance().setMode(0);
 }
 
 } // namespace
