@@ -2,6 +2,7 @@
 // entry with the shipped course and a fresh learner store), for the longest
 // shipped lessons. Each run pushes the lesson page as the week card does and
 // waits for the next frame the window draws; then goes back and settles.
+// Then each lesson is scrolled from top to bottom and every frame timed.
 //
 //   bench_lesson_open [RUNS]                    the figures
 //   bench_lesson_open --show SEASON WEEK [--dark] [--width W]
@@ -14,6 +15,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QQuickItem>
 #include <QQuickView>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -53,6 +55,43 @@ double openOnce(QQuickView &view, const QString &season, int week)
     Navigator::instance().pop();
     waitUntil([] { return false; }, 600);
     return ms;
+}
+
+QQuickItem *findList(QQuickItem *item)
+{
+    if (item->inherits("QQuickListView") && item->isVisible())
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findList(child))
+            return found;
+    return nullptr;
+}
+
+// Scrolls the open lesson from top to bottom, 24 px a frame as a wheel or a
+// flick does, and times each frame: from the change to the swapped frame.
+void scrollFrames(QQuickView &view, const char *what)
+{
+    QQuickItem *list = findList(view.contentItem());
+    if (!list)
+        return;
+    std::vector<double> ms;
+    const double end = list->property("contentHeight").toDouble() - list->height();
+    for (double y = 0; y < end; y += 24) {
+        bool drawn = false;
+        auto conn = QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&] { drawn = true; });
+        QElapsedTimer t;
+        t.start();
+        list->setProperty("contentY", y);
+        waitUntil([&] { return drawn; }, 2000);
+        ms.push_back(t.nsecsElapsed() / 1e6);
+        QObject::disconnect(conn);
+    }
+    if (ms.empty())
+        return;
+    std::sort(ms.begin(), ms.end());
+    const auto over = std::count_if(ms.begin(), ms.end(), [](double v) { return v > 16.7; });
+    std::printf("scrolling %s, %zu frames: median %.1f ms, 95th %.1f ms, max %.1f ms, %ld over 16.7 ms\n", what,
+                ms.size(), ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), long(over));
 }
 
 } // namespace
@@ -111,6 +150,13 @@ int main(int argc, char **argv)
         std::sort(ms.begin(), ms.end());
         std::printf("tap to first drawn frame, %s, %d runs: min %.1f ms, median %.1f ms, max %.1f ms\n", l.what, runs,
                     ms.front(), ms[ms.size() / 2], ms.back());
+    }
+    for (const Lesson &l : lessons) {
+        Navigator::instance().push(LessonRoute{l.season, l.week});
+        waitUntil([] { return false; }, 800);
+        scrollFrames(view, l.what);
+        Navigator::instance().pop();
+        waitUntil([] { return false; }, 600);
     }
     return 0;
 }
