@@ -4,21 +4,15 @@
 
 #include "fakes/fakes.h"
 #include "live/live_room_list.h"
-#include "shell/app_context.h"
-#include "shell/pages.h"
-#include "shell/program_session.h"
 #include "ui/session.h"
 #include "records/app_state.h"
 #include "ui/theme_controller.h"
 #include "ui/transient_messages.h"
-#include "../screens/ui_support.h"
+#include "../screens/program_ui_test.h"
 
 #include <QDir>
-#include <QQmlEngine>
-#include <QQuickView>
 #include <gtest/gtest.h>
 
-void qml_register_types_Quorvel();
 
 using namespace quorvel;
 using namespace quorvel::uitest;
@@ -34,38 +28,13 @@ HttpResponse answer(const QByteArray &json, int status = 200)
     return r;
 }
 
-QQuickItem *findByProperty(QQuickItem *item, const char *name, const QString &value)
-{
-    if (!item || !item->isVisible())
-        return nullptr;
-    if (item->property(name).toString() == value)
-        return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findByProperty(child, name, value))
-            return found;
-    return nullptr;
-}
-
-class LiveScreenTest : public ::testing::Test {
+class LiveScreenTest : public ProgramUiTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        registerAllPages();
-        qml_register_types_Quorvel();
-    }
     void SetUp() override
     {
-        ProgramSession::end();
-        copyFixtureCourse(*platform.assets, QStringLiteral("course"));
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        ProgramUiTest::SetUp();
         view.resize(900, 1000);
         platform.http->handler = [this](const HttpRequest &req) { return serve(req); };
-    }
-    void TearDown() override
-    {
-        TransientMessages::instance().dismiss();
-        ProgramSession::end();
     }
 
     HttpResponse serve(const HttpRequest &req)
@@ -83,38 +52,11 @@ protected:
         return answer(R"({"ok":false})", 404);
     }
 
-    bool shows(const QString &text) { return findText(view.contentItem(), text) != nullptr; }
-
-    void clickText(const QString &text)
-    {
-        settle();
-        QQuickItem *item = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (item = findText(view.contentItem(), text)) != nullptr; })) << text.toStdString();
-        click(view, item);
-    }
-
-    void settle()
-    {
-        QQuickItem *stack = nullptr;
-        std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
-            if (!stack && item->inherits("QQuickStackView"))
-                stack = item;
-            for (QQuickItem *c : item->childItems())
-                find(c);
-        };
-        find(view.contentItem());
-        if (stack)
-            waitFor([stack] { return !stack->property("busy").toBool(); });
-    }
-
     static QByteArray future(int hours)
     {
         return QDateTime::currentDateTimeUtc().addSecs(hours * 3600).toString(Qt::ISODate).toUtf8();
     }
 
-    QmlWarnings warnings;
-    fakes::FakePlatform platform;
-    QQuickView view;
     bool online = false;
     QByteArray rooms;
 };
@@ -127,10 +69,7 @@ TEST_F(LiveScreenTest, CachedListOfflineThenTheLiveListAReminderARefreshAndAClas
         prefs->setString(LiveRoomList::kCacheKey, cached);
         return std::unique_ptr<PreferenceStore>(std::move(prefs));
     };
-    view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
-    view.show();
-    ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
-    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("直播課堂")); }));
+    startProgram();
 
     // Offline: the cached list, and no error in its place.
     clickText(QStringLiteral("直播課堂"));
@@ -193,10 +132,7 @@ TEST_F(LiveScreenTest, DISABLED_Screenshots)
             "{\"class_id\":\"wait-1\",\"title\":\"週末家庭會議\",\"status\":\"scheduled\",\"scheduled_at\":\""
             + future(-1) + "\"},"
             "{\"class_id\":\"old-1\",\"title\":\"上週的親子課\",\"status\":\"ended\",\"recording_url\":\"https://example.org/r\"}]}";
-    view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
-    view.show();
-    ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
-    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("直播課堂")); }));
+    startProgram();
     clickText(QStringLiteral("直播課堂"));
     ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("上週的親子課")); }));
     for (int mode : {1, 2}) {

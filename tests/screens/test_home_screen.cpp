@@ -1,49 +1,26 @@
 // The home and season screens as the learner uses them: what they show, and a
 // check-in saved through the sheet changing the weekly card and the week grid.
-#include "fakes/fakes.h"
+#include "program_ui_test.h"
 #include "records/app_state.h"
 #include "records/weekly_logic.h"
-#include "shell/app_context.h"
 #include "shell/bootstrap.h"
-#include "shell/pages.h"
-#include "shell/program_session.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
-#include "ui/transient_messages.h"
-#include "ui_support.h"
 
 #include <QDateTime>
-#include <QQmlEngine>
-#include <QQuickView>
 #include <QSignalSpy>
-#include <gtest/gtest.h>
-
-void qml_register_types_Quorvel();
 
 using namespace quorvel;
 using namespace quorvel::uitest;
 
 namespace {
 
-class HomeScreenTest : public ::testing::Test {
+class HomeScreenTest : public ProgramUiTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        registerAllPages();
-        qml_register_types_Quorvel();
-    }
     void SetUp() override
     {
-        ProgramSession::end();
-        copyFixtureCourse(*platform.assets, QStringLiteral("course"));
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        ProgramUiTest::SetUp();
         view.resize(1280, 1500);  // tall enough to show both screens whole
-    }
-    void TearDown() override
-    {
-        TransientMessages::instance().dismiss();
-        ProgramSession::end();
     }
 
     // Starts the program with learner data already stored.
@@ -55,77 +32,10 @@ protected:
                 prefs->setValue(it.key(), it.value());
             return std::unique_ptr<PreferenceStore>(std::move(prefs));
         };
-        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
-        view.show();
-        ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
-        ASSERT_TRUE(waitFor([this] { return shows("澄禾成長營"); }));
-    }
-
-    // Waits for page transitions to end (a page does not take clicks while the
-    // stack moves) and for the sheet to finish rising.
-    void settle()
-    {
-        QQuickItem *stack = nullptr;
-        std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
-            if (!stack && item->inherits("QQuickStackView"))
-                stack = item;
-            for (QQuickItem *c : item->childItems())
-                find(c);
-        };
-        find(view.contentItem());
-        if (stack)
-            waitFor([stack] { return !stack->property("busy").toBool(); });
-        // A sheet that is rising or sinking is still moving under the pointer.
-        waitFor([this] { return sheetsAtRest(); });
-    }
-
-    // Sheets live in the window's overlay; each popup item belongs to its sheet.
-    bool sheetsAtRest()
-    {
-        bool rest = true;
-        std::function<void(QQuickItem *)> visit = [&](QQuickItem *item) {
-            // A sheet is at rest when hidden, or open with its transition done.
-            if (item->inherits("QQuickPopupItem") && item->parent()) {
-                QObject *sheet = item->parent();
-                if (sheet->property("visible").toBool() && !sheet->property("opened").toBool())
-                    rest = false;
-            }
-            for (QQuickItem *c : item->childItems())
-                visit(c);
-        };
-        visit(view.contentItem());
-        return rest;
+        startProgram();
     }
 
     QStringList texts() { return visibleTexts(view.contentItem()); }
-    bool shows(const QString &text) { return findText(view.contentItem(), text) != nullptr; }
-    std::string dump() { return texts().join('|').toStdString(); }
-
-    // Clicks the item showing this text once it is on screen and settled.
-    void clickText(const QString &text)
-    {
-        QQuickItem *item = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (item = findText(view.contentItem(), text)) != nullptr; })) << text.toStdString();
-        settle();
-        item = findText(view.contentItem(), text);
-        ASSERT_TRUE(item) << text.toStdString();
-        // A page that is still being laid out moves under the pointer: click
-        // once the item has stayed in place for a few frames.
-        QPointF last(-1, -1);
-        int still = 0;
-        waitFor([&] {
-            const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            still = now == last ? still + 1 : 0;
-            last = now;
-            QTest::qWait(16);
-            return still >= 3;
-        });
-        click(view, item);
-    }
-
-    QmlWarnings warnings;
-    fakes::FakePlatform platform;
-    QQuickView view;
 };
 
 QString punchesJson(qint64 ts)

@@ -1,75 +1,24 @@
 // The lesson screen as the learner uses it, on the fixture course: open a
 // lesson, mark it done, write a note and leave at once, come back to it, and
 // answer a scene judgement.
-#include "fakes/fakes.h"
+#include "program_ui_test.h"
 #include "records/app_state.h"
-#include "shell/app_context.h"
-#include "shell/pages.h"
-#include "shell/program_session.h"
 #include "ui/navigator.h"
-#include "ui/transient_messages.h"
-#include "ui_support.h"
-
-#include <QPointer>
-#include <QQmlEngine>
-#include <QQuickView>
-#include <gtest/gtest.h>
-
-void qml_register_types_Quorvel();
 
 using namespace quorvel;
 using namespace quorvel::uitest;
 
 namespace {
 
-class LessonScreenUiTest : public ::testing::Test {
+class LessonScreenUiTest : public ProgramUiTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        registerAllPages();
-        qml_register_types_Quorvel();
-    }
     void SetUp() override
     {
-        ProgramSession::end();
-        copyFixtureCourse(*platform.assets, QStringLiteral("course"));
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        ProgramUiTest::SetUp();
         view.resize(1280, 2400);  // tall enough for a whole lesson
-        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
-        view.show();
-        ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
-        ASSERT_TRUE(waitFor([this] { return shows("澄禾成長營"); }));
-    }
-    void TearDown() override
-    {
-        TransientMessages::instance().dismiss();
-        ProgramSession::end();
+        startProgram();
     }
 
-    void settle()
-    {
-        // Pages come and go while waiting: look up the stack once, then watch it.
-        QPointer<QObject> stack;
-        for (QObject *o : view.rootObject()->findChildren<QObject *>()) {
-            if (o->inherits("QQuickStackView")) {
-                stack = o;
-                break;
-            }
-        }
-        if (stack)
-            waitFor([&] { return !stack || !stack->property("busy").toBool(); });
-    }
-    bool shows(const QString &text) { return findText(view.contentItem(), text) != nullptr; }
-    std::string dump() { return visibleTexts(view.contentItem()).join('|').toStdString(); }
-    void clickText(const QString &text)
-    {
-        ASSERT_TRUE(waitFor([&] { return shows(text); })) << text.toStdString() << ": " << dump();
-        settle();
-        QQuickItem *item = findText(view.contentItem(), text);
-        ASSERT_TRUE(item) << text.toStdString();
-        click(view, item);
-    }
     // The note field of the lesson on top.
     QQuickItem *noteField()
     {
@@ -92,10 +41,6 @@ protected:
         ASSERT_TRUE(waitFor([&] { return shows("第3周 · 暫停"); })) << dump();
         settle();
     }
-
-    QmlWarnings warnings;
-    fakes::FakePlatform platform;
-    QQuickView view;
 };
 
 } // namespace

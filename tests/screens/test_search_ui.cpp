@@ -1,100 +1,30 @@
 // The course search and the scene bank as the learner uses them, in the
 // running program on the fixture course.
-#include "fakes/fakes.h"
+#include "program_ui_test.h"
 #include "records/app_state.h"
-#include "shell/app_context.h"
-#include "shell/pages.h"
-#include "shell/program_session.h"
 #include "ui/navigator.h"
-#include "ui/transient_messages.h"
-#include "ui_support.h"
-
-#include <QQmlEngine>
-#include <QQuickView>
-#include <gtest/gtest.h>
-
-void qml_register_types_Quorvel();
 
 using namespace quorvel;
 using namespace quorvel::uitest;
 
 namespace {
 
-class SearchUiTest : public ::testing::Test {
+class SearchUiTest : public ProgramUiTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        registerAllPages();
-        qml_register_types_Quorvel();
-    }
     void SetUp() override
     {
-        ProgramSession::end();
-        copyFixtureCourse(*platform.assets, QStringLiteral("course"));
+        ProgramUiTest::SetUp();
         platform.openPreferences = [] { return std::unique_ptr<PreferenceStore>(new fakes::MemoryPreferenceStore); };
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
-        view.resize(1280, 1500);
-        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
-        view.show();
-        ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
-        ASSERT_TRUE(waitFor([this] { return shows("澄禾成長營"); }));
+        startProgram();
     }
-    void TearDown() override
-    {
-        TransientMessages::instance().dismiss();
-        ProgramSession::end();
-    }
-
-    void settle()
-    {
-        QQuickItem *stack = nullptr;
-        std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
-            if (!stack && item->inherits("QQuickStackView"))
-                stack = item;
-            for (QQuickItem *c : item->childItems())
-                find(c);
-        };
-        find(view.contentItem());
-        if (stack)
-            waitFor([stack] { return !stack->property("busy").toBool(); });
-    }
-    bool shows(const QString &text) { return findText(view.contentItem(), text) != nullptr; }
-    std::string dump() { return visibleTexts(view.contentItem()).join('|').toStdString(); }
-    void clickText(const QString &text)
-    {
-        QQuickItem *item = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (item = findText(view.contentItem(), text)) != nullptr; }))
-            << text.toStdString() << " in " << dump();
-        settle();
-        item = findText(view.contentItem(), text);
-        ASSERT_TRUE(item) << text.toStdString();
-        click(view, item);
-    }
-    // The title-bar button with this tooltip.
-    QQuickItem *button(const QString &tip)
-    {
-        QQuickItem *found = nullptr;
-        std::function<void(QQuickItem *)> find = [&](QQuickItem *item) {
-            if (!found && item->isVisible() && item->property("tip").toString() == tip)
-                found = item;
-            for (QQuickItem *c : item->childItems())
-                find(c);
-        };
-        find(view.contentItem());
-        return found;
-    }
-
-    QmlWarnings warnings;
-    fakes::FakePlatform platform;
-    QQuickView view;
+    QQuickItem *titleButton(const QString &tip) { return findByProperty(view.contentItem(), "tip", tip); }
 };
 
 } // namespace
 
 TEST_F(SearchUiTest, SearchOpenAHitAndComeBack)
 {
-    QQuickItem *searchButton = button("搜索課程");
+    QQuickItem *searchButton = titleButton("搜索課程");
     ASSERT_TRUE(searchButton);
     click(view, searchButton);
     ASSERT_TRUE(waitFor([&] { return shows("試試這些關鍵詞"); })) << dump();
@@ -130,7 +60,7 @@ TEST_F(SearchUiTest, SearchOpenAHitAndComeBack)
     ASSERT_TRUE(waitFor([&] { return shows("試試這些關鍵詞"); })) << dump();
     clickText("零花錢");
     ASSERT_TRUE(waitFor([&] { return shows("沒有找到相關內容，換個詞試試"); })) << dump();
-    click(view, button("清除"));
+    click(view, titleButton("清除"));
     ASSERT_TRUE(waitFor([&] { return shows("試試這些關鍵詞"); })) << dump();
 
     EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
@@ -160,7 +90,7 @@ TEST_F(SearchUiTest, PickASceneOptionInTheBankAndSeeTheVerdict)
     typeText(view, QStringLiteral("手機"));
     ASSERT_TRUE(waitFor([&] { return shows("沒找到相關場景，換個詞試試"); })) << dump();
     EXPECT_TRUE(shows("共 0 個場景 · 來自 97 課"));
-    click(view, button("清除"));
+    click(view, titleButton("清除"));
     ASSERT_TRUE(waitFor([&] { return shows("共 1 個場景 · 來自 97 課"); })) << dump();
 
     clickText("去這一課");

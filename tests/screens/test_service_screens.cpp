@@ -10,23 +10,15 @@
 #include "screens/update_view_model.h"
 #include "services/feedback_service.h"
 #include "services/update_service.h"
-#include "shell/app_context.h"
-#include "shell/pages.h"
-#include "shell/program_session.h"
+#include "program_ui_test.h"
 #include "ui/navigator.h"
-#include "ui/transient_messages.h"
-#include "ui_support.h"
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QQmlEngine>
-#include <QQuickView>
-#include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
-void qml_register_types_Quorvel();
 
 using namespace quorvel;
 using namespace quorvel::uitest;
@@ -210,17 +202,11 @@ TEST_F(ServiceViewModels, TheReminderSheetShowsTheChoiceOrThatItCannotRemind)
 }
 
 // The program itself, from its home screen.
-class ServiceScreensTest : public ::testing::Test {
+class ServiceScreensTest : public ProgramUiTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        registerAllPages();
-        qml_register_types_Quorvel();
-    }
     void SetUp() override
     {
-        ProgramSession::end();
-        copyFixtureCourse(*platform.assets, QStringLiteral("course"));
+        ProgramUiTest::SetUp();
         platform.http->handler = [this](const HttpRequest &req) {
             const QString path = req.url.path();
             if (path.endsWith(QLatin1String("/device-login")))
@@ -233,55 +219,11 @@ protected:
                 return answer(200, R"({"ok":true,"update":{"version":"1.15.0","url":"https://dl.example/q.deb","notes":"新增每週提醒"}})");
             return answer(404, "{}");
         };
-        view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(900, 1200);
-        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
-        view.show();
-        ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
-        ASSERT_TRUE(waitFor([this] { return shows("澄禾成長營"); }));
-    }
-    void TearDown() override
-    {
-        TransientMessages::instance().dismiss();
-        ProgramSession::end();
+        startProgram();
     }
 
-    bool shows(const QString &text) { return findText(view.contentItem(), text) != nullptr; }
-    std::string dump() { return visibleTexts(view.contentItem()).join('|').toStdString(); }
-
-    // Waits until no page is moving and no sheet is rising or sinking: a
-    // moving item does not take clicks where it is drawn.
-    void settle()
-    {
-        waitFor([this] {
-            for (QObject *o : view.rootObject()->findChildren<QObject *>()) {
-                if (o->inherits("QQuickStackView") && o->property("busy").toBool())
-                    return false;
-                const QVariant risen = o->property("risen");
-                if (risen.isValid() && risen.toReal() > 0 && risen.toReal() < 1)
-                    return false;
-            }
-            return true;
-        });
-        // The page's own content may still be laid out after the transition.
-        QTest::qWait(100);
-    }
-
-    void clickText(const QString &text)
-    {
-        QQuickItem *item = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (item = findText(view.contentItem(), text)) != nullptr; })) << text.toStdString();
-        settle();
-        item = findText(view.contentItem(), text);
-        ASSERT_TRUE(item) << text.toStdString();
-        click(view, item);
-    }
-
-    QmlWarnings warnings;
-    fakes::FakePlatform platform;
     QList<HttpRequest> posted;
-    QQuickView view;
 };
 
 TEST_F(ServiceScreensTest, AReportIsWrittenSentAndTheSheetCloses)

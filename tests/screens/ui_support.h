@@ -84,6 +84,20 @@ inline bool waitFor(const std::function<bool()> &condition, int ms = 3000)
     return true;
 }
 
+// The first visible item whose property `name` reads `value` (a button by its
+// tooltip, a field by its placeholder, …).
+inline QQuickItem *findByProperty(QQuickItem *item, const char *name, const QString &value)
+{
+    if (!item || !item->isVisible())
+        return nullptr;
+    if (item->property(name).toString() == value)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *found = findByProperty(child, name, value))
+            return found;
+    return nullptr;
+}
+
 // A left click in the middle of an item, as the learner would make it.
 inline void click(QQuickWindow &window, QQuickItem *item)
 {
