@@ -1,5 +1,7 @@
 // quorvel-cli assessment-report, as support staff run it on a stored record.
 
+#include "cli_run.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -8,19 +10,11 @@
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using quorvel::clitest::CliRun;
 
 CliRun report(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-cli"), QStringList{QStringLiteral("assessment-report")} + args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return quorvel::clitest::runCli(QStringList{QStringLiteral("assessment-report")} + args);
 }
 
 QByteArray readAll(const QString &path)

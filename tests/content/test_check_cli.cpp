@@ -3,6 +3,8 @@
 #include "content/content.h"
 #include "platform/platform.h"
 
+#include "cli_run.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -17,19 +19,11 @@ using namespace quorvel;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using quorvel::clitest::CliRun;
 
 CliRun check(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-cli"), QStringList{QStringLiteral("check")} + args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return quorvel::clitest::runCli(QStringList{QStringLiteral("check")} + args);
 }
 
 const QString kShipped = QStringLiteral(QUORVEL_SHIPPED_ASSETS);

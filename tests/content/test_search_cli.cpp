@@ -4,6 +4,8 @@
 #include "platform/platform.h"
 #include "records/course_search.h"
 
+#include "cli_run.h"
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -18,19 +20,11 @@ using namespace quorvel;
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using quorvel::clitest::CliRun;
 
 CliRun search(const QStringList &args)
 {
-    QProcess p;
-    p.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-cli"), QStringList{QStringLiteral("search")} + args);
-    p.waitForFinished(60000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return quorvel::clitest::runCli(QStringList{QStringLiteral("search")} + args);
 }
 
 const QString kShipped = QStringLiteral(QUORVEL_SHIPPED_ASSETS);

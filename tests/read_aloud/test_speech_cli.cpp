@@ -1,4 +1,6 @@
 // The authoring tool's read-aloud commands, run as a course editor runs them.
+#include "cli_run.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -9,21 +11,11 @@
 
 namespace {
 
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using quorvel::clitest::CliRun;
 
 CliRun cli(const QStringList &args, const QByteArray &input = {})
 {
-    QProcess p;
-    p.start(QStringLiteral(QUORVEL_BIN_DIR "/quorvel-cli"), args);
-    p.write(input);
-    p.closeWriteChannel();
-    p.waitForFinished(30000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return quorvel::clitest::runCli(args, input);
 }
 
 QString q(const char *utf8)
