@@ -13,11 +13,6 @@
 namespace quorvel::cli {
 namespace {
 
-QString defaultAssets()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
-}
-
 int runCheck(const QStringList &argsIn, QTextStream &out, QTextStream &err)
 {
     QStringList args = argsIn;
@@ -27,15 +22,11 @@ int runCheck(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         err << "quorvel-cli check: unexpected argument " << args.first() << "\n";
         return 2;
     }
-    const auto assets = makeDirAssets(dir);
-    Library lib;
-    try {
-        lib = loadLibrary(*assets);
-    } catch (const std::exception &e) {
-        err << "數據加載失敗：" << QString::fromUtf8(e.what()) << "\n";
+    const std::optional<Library> loaded = loadCourse(dir, err);
+    if (!loaded)
         return 1;
-    }
-    const Phonetics phonetics = Phonetics::load(*assets);
+    const Library &lib = *loaded;
+    const Phonetics phonetics = Phonetics::load(*makeDirAssets(dir));
 
     nlohmann::ordered_json seasons = nlohmann::ordered_json::array();
     for (const Season &s : lib.seasons) {

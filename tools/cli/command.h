@@ -2,8 +2,11 @@
 // quorvel-cli commands register themselves: each command file defines one
 // static CliCommand, and main() dispatches on the first argument.
 
+#include "content/content.h"
+
 #include <QStringList>
 #include <QTextStream>
+#include <optional>
 #include <vector>
 
 namespace quorvel::cli {
@@ -22,5 +25,11 @@ const std::vector<const CliCommand *> &commands();
 // Value after "--name" in args, or def; removes both from args.
 QString takeOption(QStringList &args, const QString &name, const QString &def = {});
 bool takeFlag(QStringList &args, const QString &name);
+
+// The shipped course beside the program: the default of every "--assets".
+QString defaultAssets();
+// The course in `dir`; when it does not load, says why on `err` (as the
+// program's start-up says it) and gives none.
+std::optional<Library> loadCourse(const QString &dir, QTextStream &err);
 
 } // namespace quorvel::cli

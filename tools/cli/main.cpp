@@ -2,7 +2,10 @@
 
 #include "command.h"
 
+#include "platform/platform.h"
+
 #include <QCoreApplication>
+#include <QDir>
 #include <algorithm>
 #include <cstdio>
 
@@ -34,6 +37,21 @@ QString takeOption(QStringList &args, const QString &name, const QString &def)
     const QString v = args.at(i + 1);
     args.remove(i, 2);
     return v;
+}
+
+QString defaultAssets()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
+}
+
+std::optional<Library> loadCourse(const QString &dir, QTextStream &err)
+{
+    try {
+        return loadLibrary(*makeDirAssets(dir));
+    } catch (const std::exception &e) {
+        err << "數據加載失敗：" << QString::fromUtf8(e.what()) << "\n";
+        return std::nullopt;
+    }
 }
 
 bool takeFlag(QStringList &args, const QString &name)

@@ -14,11 +14,6 @@
 namespace quorvel::cli {
 namespace {
 
-QString defaultAssets()
-{
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
-}
-
 std::string jsonString(const QString &s)
 {
     return nlohmann::json(s.toStdString()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -49,14 +44,10 @@ int runSearch(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         err << "usage: quorvel-cli search QUERY [--assets DIR]\n";
         return 2;
     }
-    const auto assets = makeDirAssets(dir);
-    Library lib;
-    try {
-        lib = loadLibrary(*assets);
-    } catch (const std::exception &e) {
-        err << "數據加載失敗：" << QString::fromUtf8(e.what()) << "\n";
+    const std::optional<Library> loaded = loadCourse(dir, err);
+    if (!loaded)
         return 1;
-    }
+    const Library &lib = *loaded;
     CourseSearch finder;
     QStringList items;
     for (const SearchHit &h : finder.search(lib, words.first())) {

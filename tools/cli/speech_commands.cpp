@@ -102,8 +102,7 @@ int runSpeechChunks(const QStringList &args, QTextStream &out, QTextStream &err)
 int runLessonPlan(const QStringList &argsIn, QTextStream &out, QTextStream &err)
 {
     QStringList args = argsIn;
-    const QString assets = takeOption(args, QStringLiteral("--assets"),
-                                      QCoreApplication::applicationDirPath() + QStringLiteral("/data/assets"));
+    const QString assets = takeOption(args, QStringLiteral("--assets"), defaultAssets());
     bool weekOk = false;
     const int weekNo = args.size() == 2 ? args.at(1).toInt(&weekOk) : 0;
     if (args.size() != 2 || !weekOk) {
