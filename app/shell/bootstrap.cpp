@@ -149,7 +149,7 @@ QString BootstrapState::waitText() const
 
 QString BootstrapState::waitHint() const
 {
-    return m_loginSlow ? QStringLiteral("網絡較慢時可以先離線進入，登錄會在後台繼續，完成後自動更新賬號狀態")
+    return m_loginSlow ? QStringLiteral("網絡較慢時可以先離線進入，登錄會在後台完成")
                        : QString();
 }
 

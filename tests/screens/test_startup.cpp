@@ -2,6 +2,7 @@
 #include "content/content.h"
 #include "fakes/fake_tts.h"
 #include "fakes/fakes.h"
+#include "fakes/other_connection.h"
 #include "platform/sqlite_preference_store.h"
 #include "platform/wait_clock.h"
 #include "records/app_state.h"
@@ -23,12 +24,12 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <limits>
-#include <sqlite3.h>
 
 void qml_register_types_Quorvel();
 
 using namespace quorvel;
 using namespace quorvel::uitest;
+using quorvel::fakes::OtherConnection;
 
 namespace {
 
@@ -85,28 +86,6 @@ void clearMessages()
     while (TransientMessages::instance().showing())
         TransientMessages::instance().dismiss();
 }
-
-// Another program's connection to the store's file: it can hold the write lock.
-class OtherConnection {
-public:
-    explicit OtherConnection(const QString &path) { sqlite3_open(path.toUtf8().constData(), &m_db); }
-    ~OtherConnection() { sqlite3_close(m_db); }
-    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-    QString stored(const char *key)
-    {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(m_db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, key, -1, SQLITE_TRANSIENT);
-        QString out;
-        if (sqlite3_step(st) == SQLITE_ROW)
-            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return out;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
 
 // A login service that accepts the request and answers only when the test says so.
 class HeldHttpClient final : public HttpClient {
@@ -208,7 +187,7 @@ TEST_F(StartupTest, WronglyTypedDataIsSetAsideAndTheProgramStartsAfresh)
     ASSERT_EQ(kept.size(), 1) << QDir(dir.path()).entryList().join(' ').toStdString();
     const QString backup = dir.filePath(kept[0]);
     OtherConnection old(backup);
-    EXPECT_EQ(old.stored("qv_notes"), R"({"s1-w1":"寫下的筆記"})");
+    EXPECT_EQ(old.stored("qv_notes"), QString::fromUtf8(R"({"s1-w1":"寫下的筆記"})"));
     // ...and the learner is told where.
     EXPECT_EQ(boot->noticeText(), "原來的資料已另存為：" + backup);
     EXPECT_EQ(TransientMessages::instance().text(), boot->noticeText());

@@ -1,5 +1,7 @@
 // Two copies of the program on one learner data folder: the second asks the
 // first to show its window and ends at once with 0, without opening the store.
+#include "../screens/ui_support.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -7,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
+
+using quorvel::uitest::waitFor;
 
 namespace {
 
@@ -20,18 +24,6 @@ QProcessEnvironment programEnvironment(const QString &dataDir, const QString &ru
     env.insert("QUORVEL_BASE_URL", "http://127.0.0.1:9");  // nothing listens: an offline start
     env.insert("QT_LOGGING_RULES", "quorvel.*.debug=false");
     return env;
-}
-
-bool waitUntil(const std::function<bool()> &condition, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!condition()) {
-        if (t.elapsed() > ms)
-            return false;
-        QTest::qWait(20);
-    }
-    return true;
 }
 
 } // namespace
@@ -48,7 +40,7 @@ TEST(SingleInstance, ASecondCopyRaisesTheFirstAndEndsWithZero)
     first.start(program, {});
     ASSERT_TRUE(first.waitForStarted(5000));
     // The first copy holds the folder once its store is open.
-    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(QDir(data.path()).filePath("preferences.sqlite")); }, 30000))
+    ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(QDir(data.path()).filePath("preferences.sqlite")); }, 30000))
         << first.readAllStandardError().toStdString();
 
     QProcess second;
@@ -65,7 +57,7 @@ TEST(SingleInstance, ASecondCopyRaisesTheFirstAndEndsWithZero)
 
     // The first copy was asked to show its window, and runs on.
     QByteArray firstLog;
-    EXPECT_TRUE(waitUntil([&] {
+    EXPECT_TRUE(waitFor([&] {
         firstLog += first.readAllStandardError();
         return firstLog.contains("asked to show the window");
     }, 5000)) << firstLog.toStdString();
