@@ -57,7 +57,10 @@ int run(int argc, char *argv[], QStringList arguments, const WindowHook &onWindo
     }
     const QByteArray dataDirUtf8 = dataDir.toUtf8();
     QuorvelHostContext context{kQuorvelHostAbi, &view, &registrar, dataDirUtf8.constData(), arguments};
-    if (entry(&context) != 0)
+    const int started = entry(&context);
+    if (started == kQuorvelAnotherCopyRuns)
+        return 0;  // the copy that runs shows its window instead
+    if (started != 0)
         return 1;
 
     // Shown only once the application has drawn its first frame, so the user

@@ -20,8 +20,14 @@ struct QuorvelHostContext {
 
 constexpr int kQuorvelHostAbi = 1;
 
+// What the entry returns besides 0 (the first screen is set up) and 1 (the
+// engine could not load it): another copy of the program already runs on the
+// same learner data and was asked to show itself; the host ends with 0.
+constexpr int kQuorvelAnotherCopyRuns = 2;
+
 extern "C" {
-// Returns 0 when the first screen was set up, non-zero when the engine could not load it.
+// Returns 0 when the first screen was set up, kQuorvelAnotherCopyRuns when this
+// copy steps aside, 1 when the engine could not load the first screen.
 using QuorvelAppMainFn = int (*)(QuorvelHostContext *);
 Q_DECL_EXPORT int quorvel_app_main(QuorvelHostContext *context);
 }

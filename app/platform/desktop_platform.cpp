@@ -201,6 +201,7 @@ std::unique_ptr<Platform> Platform::makeDesktop(const PlatformRegistrar &registr
     p->openPreferences = [prefsPath] {
         return std::unique_ptr<PreferenceStore>(new SqlitePreferenceStore(prefsPath));
     };
+    p->setPreferencesAside = [prefsPath](const QDateTime &now) { return setStoreAside(prefsPath, now); };
     qCDebug(lcPlatform) << "plugins:" << registrar.registered;
     return p;
 }

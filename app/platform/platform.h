@@ -14,6 +14,7 @@
 #include "platform/tts_engine.h"
 #include "platform/url_launcher.h"
 
+#include <QDateTime>
 #include <functional>
 #include <memory>
 
@@ -37,6 +38,10 @@ public:
     std::shared_ptr<NotificationScheduler> notifications;
     // Opens the preference store; the start-up sequence calls it as its first step.
     std::function<std::unique_ptr<PreferenceStore>()> openPreferences;
+    // Moves a store that cannot be used out of the way, keeping it beside the
+    // new one under a dated name; returns where it is now. Throws
+    // PrefOpenError when it cannot be moved. Absent where there is no file.
+    std::function<QString(const QDateTime &now)> setPreferencesAside;
 
     static Platform &instance();
     // Replaces the process-wide platform (the host at start, tests per fixture).

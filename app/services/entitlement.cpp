@@ -52,6 +52,7 @@ QCoro::Task<void> Entitlement::load()
 
 QCoro::Task<bool> Entitlement::ensureLogin()
 {
+    const std::weak_ptr<int> alive = m_alive;
     try {
         if (!m_deviceId)
             co_await load();
@@ -65,6 +66,8 @@ QCoro::Task<bool> Entitlement::ensureLogin()
         req.timeout = loginTimeout;
 
         const HttpResponse res = co_await m_deps.http->send(std::move(req));
+        if (alive.expired())
+            co_return false;
         if (res.status != 200) {
             qCInfo(lcAccount) << "device login failed:" << (res.status ? QString::number(res.status) : res.error);
             co_return false;
@@ -76,7 +79,10 @@ QCoro::Task<bool> Entitlement::ensureLogin()
         }
         const QString token = QString::fromStdString(json["token"].get<std::string>());
         co_await m_deps.secureStore->write(kTokenKey, token);
+        if (alive.expired())
+            co_return false;
         m_token = token;
+        Q_EMIT changed();
         co_return true;
     } catch (const std::exception &e) {
         // Storage trouble during login is not worth stopping the program for.

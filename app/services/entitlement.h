@@ -40,6 +40,9 @@ public:
     explicit Entitlement(Deps deps);
 
     QCoro::Task<void> load();
+    // Safe to leave running in the background: an account that goes away
+    // meanwhile is not touched when the answer comes. Emits changed() when
+    // it logs in.
     QCoro::Task<bool> ensureLogin();
     QCoro::Task<void> logout();
 
@@ -63,6 +66,8 @@ private:
     QString m_baseUrl;
     std::optional<QString> m_deviceId;
     std::optional<QString> m_token;
+    // Waiting coroutines hold a weak reference: it expires with the account.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
 
 } // namespace quorvel

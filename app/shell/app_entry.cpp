@@ -1,10 +1,12 @@
 #include "platform/app_entry.h"
 #include "shell/logging.h"
 
+#include "platform/instance_guard.h"
 #include "platform/platform.h"
 #include "platform/platform_registry.h"
 #include "shell/pages.h"
 #include "shell/app_context.h"
+#include "shell/program_session.h"
 #include "ui/theme_controller.h"
 
 #include <QDir>
@@ -47,6 +49,33 @@ void exitAfterRootFrame(QQuickView *view)
     }, Qt::SingleShotConnection);
 }
 
+// The lock on the learner data folder, held until the application object goes.
+std::unique_ptr<quorvel::InstanceGuard> &instanceGuard()
+{
+    static std::unique_ptr<quorvel::InstanceGuard> guard;
+    return guard;
+}
+
+// Runs as the application object goes, after the window and its pages (whose
+// last saves happen as they close): the final writes reach the disk before
+// the folder is let go for another copy.
+void finishAtExit()
+{
+    quorvel::ProgramSession::flushAtExit();
+    instanceGuard().reset();
+}
+
+void raise(QQuickView *view)
+{
+    qCInfo(quorvel::lcApp) << "another copy asked to show the window";
+    if (view->windowStates() & Qt::WindowMinimized)
+        view->showNormal();
+    else
+        view->show();
+    view->raise();
+    view->requestActivate();
+}
+
 } // namespace
 
 extern "C" Q_DECL_EXPORT int quorvel_app_main(QuorvelHostContext *context)
@@ -54,16 +83,41 @@ extern "C" Q_DECL_EXPORT int quorvel_app_main(QuorvelHostContext *context)
     if (!context || context->abiVersion != kQuorvelHostAbi || !context->view)
         return 1;
     // The command line is passed on by the host and deliberately not read.
+    QQuickView *view = context->view;
+    const QString dataDir = learnerDataDir();
+
+    // One copy per learner data folder: two would overwrite each other's records.
+    using quorvel::InstanceGuard;
+    InstanceGuard::Outcome outcome{};
+    instanceGuard() = InstanceGuard::acquire(dataDir, [view] { raise(view); }, outcome);
+    switch (outcome) {
+    case InstanceGuard::Outcome::First:
+        break;
+    case InstanceGuard::Outcome::RaisedOther:
+        std::fprintf(stderr, "quorvel: 澄禾已在運行，已切換到打開的窗口\n");
+        return kQuorvelAnotherCopyRuns;
+    case InstanceGuard::Outcome::OtherRuns:
+        std::fprintf(stderr, "quorvel: 澄禾已在運行\n");
+        return kQuorvelAnotherCopyRuns;
+    case InstanceGuard::Outcome::Unavailable:
+        // The store reports what is wrong with the folder at start-up.
+        qCWarning(quorvel::lcApp) << "running without the single-copy lock in" << dataDir;
+        break;
+    }
+    // Every accepted write is on disk before the process ends: once when the
+    // event loop stops, and again for what closing the pages saved after that.
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { quorvel::ProgramSession::flushAtExit(); });
+    qAddPostRoutine(finishAtExit);
+
     const QString assetRoot = QDir(QString::fromUtf8(context->dataDir)).filePath(QStringLiteral("assets"));
     static const quorvel::PlatformRegistrar noPlugins;
     quorvel::Platform::install(quorvel::Platform::makeDesktop(
-        context->registrar ? *context->registrar : noPlugins, assetRoot, learnerDataDir()));
+        context->registrar ? *context->registrar : noPlugins, assetRoot, dataDir));
 
     QGuiApplication::setFont(QFont(QStringLiteral("Noto Sans CJK TC"), 10));
     quorvel::ThemeController::instance().setAppearance(quorvel::Platform::instance().appearance.get());
     quorvel::registerAllPages();
     qml_register_types_Quorvel();
-    QQuickView *view = context->view;
     view->engine()->addImportPath(QStringLiteral("qrc:/"));
     view->setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
     if (qEnvironmentVariableIsSet("QUORVEL_EXIT_AFTER_ROOT_FRAME"))

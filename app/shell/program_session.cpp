@@ -10,6 +10,9 @@
 #include "services/reminder_service.h"
 #include "services/update_service.h"
 #include "shell/app_context.h"
+#include "shell/logging.h"
+#include "shell/store_health.h"
+#include "ui/transient_messages.h"
 #include "ui/theme_controller.h"
 
 namespace quorvel {
@@ -26,6 +29,11 @@ ProgramSession::ProgramSession(Platform &platform, std::unique_ptr<PreferenceSto
                                std::unique_ptr<Entitlement> account, std::unique_ptr<AppState> app)
     : m_platform(platform), m_prefs(std::move(prefs)), m_account(std::move(account)), m_app(std::move(app))
 {
+    // Writes that keep failing stay queued in the store; the learner hears of
+    // it, so they do not close the program thinking all is saved.
+    m_prefs->setWriteHealthHandler(StoreHealthNotice([](const QString &text, int ms) {
+        TransientMessages::instance().show(text, ms);
+    }));
 }
 
 ProgramSession::~ProgramSession()
@@ -108,6 +116,17 @@ void ProgramSession::begin(std::unique_ptr<ProgramSession> session)
     theme.setMode(int(s->app().themeMode()));
     QObject::connect(&s->app(), &AppState::changed, &theme, [app = &s->app(), &theme] { theme.setMode(int(app->themeMode())); });
     AppContext::instance().publish(s);
+}
+
+bool ProgramSession::flushAtExit(std::chrono::milliseconds wait)
+{
+    ProgramSession *s = running();
+    if (!s)
+        return true;
+    if (s->m_prefs->flushFor(wait))
+        return true;
+    qCWarning(lcApp) << "ending with learner data that could not be saved";
+    return false;
 }
 
 void ProgramSession::end()

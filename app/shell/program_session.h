@@ -9,6 +9,7 @@
 
 #include "ui/session.h"
 
+#include <chrono>
 #include <memory>
 
 namespace quorvel {
@@ -44,6 +45,11 @@ public:
     static void begin(std::unique_ptr<ProgramSession> session);
     // Ends the running session (tests start each case afresh).
     static void end();
+    // At a normal exit: waits until every write accepted so far is on disk,
+    // at most `wait` (a store that keeps failing must not hang the exit).
+    // False when writes were still queued when the time ran out.
+    static bool flushAtExit(std::chrono::milliseconds wait = kExitFlushWait);
+    static constexpr std::chrono::milliseconds kExitFlushWait{5000};
 
 private:
     Platform &m_platform;

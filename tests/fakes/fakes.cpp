@@ -195,6 +195,12 @@ FakePlatform::FakePlatform()
     p->files = files;
     p->notifications = notifications;
     p->openPreferences = [this] { return openPreferences(); };
+    p->setPreferencesAside = [this](const QDateTime &now) -> QString {
+        ++setAsideCalls;
+        if (!setPreferencesAside)
+            throw PrefOpenError("找不到偏好設定數據庫");
+        return setPreferencesAside(now);
+    };
     Platform::install(std::move(p));
 }
 

@@ -166,6 +166,9 @@ struct FakePlatform {
     std::shared_ptr<FakeNotificationScheduler> notifications;
     // The store handed out by openPreferences (ownership moves to the caller).
     std::function<std::unique_ptr<PreferenceStore>()> openPreferences;
+    // What setting the store aside does (by default: nothing to move).
+    std::function<QString(const QDateTime &now)> setPreferencesAside;
+    int setAsideCalls = 0;
 };
 
 QByteArray readFixture(const QString &relativePath);

@@ -1,4 +1,5 @@
 #include "fakes/fakes.h"
+#include "fakes/other_connection.h"
 #include "platform/sqlite_preference_store.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using namespace quorvel;
+using quorvel::fakes::OtherConnection;
 
 namespace {
 
@@ -155,31 +157,6 @@ TEST_F(PreferenceStoreTest, AKillLeavesAPrefixOfTheWrites)
 }
 
 namespace {
-
-// Another connection to the same file, as another program (or a second copy
-// of ours) would hold it.
-class OtherConnection {
-public:
-    explicit OtherConnection(const QString &path) { sqlite3_open(path.toUtf8().constData(), &m_db); }
-    ~OtherConnection() { sqlite3_close(m_db); }
-    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-    // The stored text of a key as this connection sees the file, or "(absent)".
-    QString stored(const QString &key)
-    {
-        sqlite3_stmt *st = nullptr;
-        sqlite3_prepare_v2(m_db, "SELECT value FROM prefs WHERE key = ?1", -1, &st, nullptr);
-        const QByteArray k = key.toUtf8();
-        sqlite3_bind_text(st, 1, k.constData(), int(k.size()), SQLITE_TRANSIENT);
-        QString out = QStringLiteral("(absent)");
-        if (sqlite3_step(st) == SQLITE_ROW)
-            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return out;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-};
 
 void runEventsFor(int ms)
 {
