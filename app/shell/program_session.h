@@ -21,6 +21,7 @@ class TtsService;
 class FeedbackService;
 class UpdateService;
 class ReminderService;
+class AudioPackService;
 
 class ProgramSession final : public Session {
 public:
@@ -35,6 +36,7 @@ public:
     FeedbackService &feedback() override;
     UpdateService &update() override;
     ReminderService &reminder() override;
+    AudioPackService &recordings() override;
     PreferenceStore &prefs() { return *m_prefs; }
 
     // The session the program runs on, once start-up has built one.
@@ -54,6 +56,7 @@ private:
     std::unique_ptr<FeedbackService> m_feedback;
     std::unique_ptr<UpdateService> m_update;
     std::unique_ptr<ReminderService> m_reminder;
+    std::unique_ptr<AudioPackService> m_recordings;
 };
 
 } // namespace quorvel

@@ -253,7 +253,7 @@ TEST_F(LessonScreenTest, OpeningASlideLessonMakesItTheLastOneAndListsItsSlides)
     EXPECT_EQ(vm->weekChip(), "第1周");
     EXPECT_EQ(vm->infoText(), "2 頁 · 約1.2萬字");
     EXPECT_EQ(vm->readingKey(), "s1#1");
-    EXPECT_EQ(kinds(*vm), (QStringList{"header", "slide", "slide", "note", "nav"}));
+    EXPECT_EQ(kinds(*vm), (QStringList{"header", "audio", "slide", "slide", "note", "nav"}));
     EXPECT_EQ(speechIndexes(*vm), (std::vector<int>{0, 1, 2, -1, -1}));
 
     // Every speakable section in screen order, as the read-aloud builder gives them.
@@ -283,7 +283,7 @@ TEST_F(LessonScreenTest, OpeningASlideLessonMakesItTheLastOneAndListsItsSlides)
 TEST_F(LessonScreenTest, AnAdaptedLessonShowsItsCardsInOrderWithTheSparseHint)
 {
     auto vm = open("s1", 3);
-    EXPECT_EQ(kinds(*vm), (QStringList{"header", "sparse", "opening", "choice", "choice", "action", "golden", "extras",
+    EXPECT_EQ(kinds(*vm), (QStringList{"header", "sparse", "audio", "opening", "choice", "choice", "action", "golden", "extras",
                                        "folded", "note", "nav"}));
     EXPECT_EQ(speechIndexes(*vm), (std::vector<int>{0, -1, 1, 2, 3, 4, 5, 6, 7, -1, -1}));
     QStringList titles;
