@@ -225,7 +225,7 @@ TEST_F(RecordingsAgainstServer, APartialFileThatIsNoPrefixStartsOver)
 
 TEST_F(RecordingsAgainstServer, AnAnswerThatStartsTooLateFails)
 {
-    fault([](ds::FaultRule &f) { f.delayMs = 2000; });
+    fault([](ds::FaultRule &f) { f.delayMs = 1200; });
     EXPECT_EQ(run(service_->download(entry_, baseUrl())), std::nullopt);
     EXPECT_EQ(service_->downloadingKey(), QString());
     EXPECT_FALSE(service_->isDone(entry_.key));

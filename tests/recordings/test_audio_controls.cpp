@@ -13,6 +13,7 @@
 #include "recordings/audio_texts.h"
 #include "recordings/deep_reading_controls_view_model.h"
 #include "recordings/lesson_audio_bar_view_model.h"
+#include "services/entitlement.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +114,7 @@ protected:
     void startReading(const QString &key)
     {
         auto start = session_->tts().start(key, QString(), {QStringLiteral("第一段。"), QStringLiteral("第二段。")});
-        QCoro::connect(std::move(start), session_.get(), [](const std::optional<QString> &) {});
+        QCoro::connect(std::move(start), &context_, [](const std::optional<QString> &) {});
         QCoreApplication::processEvents();
     }
 
@@ -122,6 +123,7 @@ protected:
     std::unique_ptr<AppState> app_;
     std::unique_ptr<fakes::FakeSession> session_;
     fakes::ManualClock clock_;
+    QObject context_;
     std::shared_ptr<fakes::FakeTtsEngine> engine_;
 };
 
