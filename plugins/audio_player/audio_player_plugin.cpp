@@ -5,6 +5,7 @@
 #include "platform/audio_player.h"
 #include "platform/platform_registry.h"
 
+#include <QAudioDevice>
 #include <QAudioOutput>
 #include <QMediaDevices>
 #include <QMediaPlayer>
