@@ -4,6 +4,7 @@
 // QUORVEL_SHOTS_DIR to keep a picture of every state, light and dark.
 
 #include "fakes/fakes.h"
+#include "records/app_state.h"
 #include "recordings/audio_pack_service.h"
 #include "shell/app_context.h"
 #include "shell/pages.h"
@@ -43,7 +44,6 @@ protected:
         copyFixtureCourse(*platform.assets, QStringLiteral("course"));
         platform.assets->files.insert(QString::fromLatin1(AudioPackService::kManifestAsset), kManifest);
         QDir(platform.files->documentsDir() + QStringLiteral("/audio")).removeRecursively();
-        ThemeController::instance().setMode(GetParam());
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 1100);
@@ -51,6 +51,9 @@ protected:
         view.show();
         ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
         ASSERT_TRUE(waitFor([this] { return shows("澄禾成長營"); }));
+        // After start-up, which applies the learner's stored theme.
+        AppContext::instance().app()->setThemeMode(ThemeMode(GetParam()));
+        ThemeController::instance().setMode(GetParam());
     }
     void TearDown() override
     {
