@@ -42,6 +42,7 @@ public:
     FeedbackService &feedback() override { std::abort(); }
     UpdateService &update() override { std::abort(); }
     ReminderService &reminder() override { std::abort(); }
+    AudioPackService &recordings() override { std::abort(); }
 
 private:
     AppState &m_app;

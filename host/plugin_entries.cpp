@@ -1,6 +1,7 @@
 #include "plugin_entries.h"
 
 extern "C" {
+void quorvel_register_audio_player(quorvel::PlatformRegistrar *);
 void quorvel_register_network_connectivity(quorvel::PlatformRegistrar *);
 void quorvel_register_secure_storage(quorvel::PlatformRegistrar *);
 void quorvel_register_text_to_speech(quorvel::PlatformRegistrar *);
@@ -15,6 +16,7 @@ namespace quorvel::host {
 const std::vector<PluginEntry> &pluginEntries()
 {
     static const std::vector<PluginEntry> entries{
+        {"audio_player", &quorvel_register_audio_player},
         {"network_connectivity", &quorvel_register_network_connectivity},
         {"secure_storage", &quorvel_register_secure_storage},
         {"text_to_speech", &quorvel_register_text_to_speech},

@@ -191,6 +191,7 @@ std::unique_ptr<Platform> Platform::makeDesktop(const PlatformRegistrar &registr
     p->connectivity = registrar.connectivity ? registrar.connectivity : std::make_shared<AlwaysOnline>();
     p->urlLauncher = registrar.urlLauncher ? registrar.urlLauncher : std::make_shared<SafeUrlLauncher>();
     p->tts = registrar.tts;
+    p->audioPlayer = registrar.audioPlayer;
     p->notifications = registrar.notifications;
     p->http = std::make_shared<QtHttpClient>();
     p->files = std::make_shared<QtFileSystem>();

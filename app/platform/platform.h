@@ -3,6 +3,7 @@
 // from its plugins and the module's own implementations; tests fill it with fakes.
 
 #include "platform/app_info.h"
+#include "platform/audio_player.h"
 #include "platform/assets.h"
 #include "platform/connectivity.h"
 #include "platform/file_system.h"
@@ -34,6 +35,8 @@ public:
     std::shared_ptr<SystemAppearance> appearance;
     // Absent when no speech engine plugin registered; read-aloud then says so.
     std::shared_ptr<TtsEngine> tts;
+    // Absent when no audio plugin registered; recordings then do not play.
+    std::shared_ptr<AudioPlayer> audioPlayer;
     // Absent where the system cannot schedule local notifications.
     std::shared_ptr<NotificationScheduler> notifications;
     // Opens the preference store; the start-up sequence calls it as its first step.

@@ -12,6 +12,7 @@ class SecureStore;
 class Connectivity;
 class UrlLauncher;
 class TtsEngine;
+class AudioPlayer;
 class NotificationScheduler;
 
 struct PlatformRegistrar {
@@ -19,6 +20,7 @@ struct PlatformRegistrar {
     std::shared_ptr<Connectivity> connectivity;
     std::shared_ptr<UrlLauncher> urlLauncher;
     std::shared_ptr<TtsEngine> tts;
+    std::shared_ptr<AudioPlayer> audioPlayer;
     std::shared_ptr<NotificationScheduler> notifications;
     // Plugin names in the order they registered, for diagnostics.
     QStringList registered;

@@ -142,6 +142,7 @@ void LessonViewModel::recompute(Session &session)
     speakable(QStringLiteral("header"));
     if (w->chars < kSparseChars)
         plain(QStringLiteral("sparse"));
+    plain(QStringLiteral("audio"));
     if (!w->a) {
         const Phonetics &ph = app.phonetics();
         const auto last = app.lastPos();

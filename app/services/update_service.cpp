@@ -1,5 +1,6 @@
 #include "services/update_service.h"
 
+#include "platform/file_download.h"
 #include "services/logging.h"
 
 #include <QHostAddress>
@@ -18,21 +19,6 @@ bool isHexDigest(const QString &s)
 {
     static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
     return hex.match(s).hasMatch();
-}
-
-// "bytes 100-999/1000" → start 100, total 1000 (-1 for "*").
-bool parseContentRange(const QByteArray &value, qint64 &start, qint64 &total)
-{
-    static const QRegularExpression form(QStringLiteral("^bytes\\s+([0-9]+)-([0-9]+)/([0-9]+|\\*)$"));
-    const auto m = form.match(QString::fromLatin1(value.trimmed()));
-    if (!m.hasMatch())
-        return false;
-    bool ok = false;
-    start = m.captured(1).toLongLong(&ok);
-    if (!ok)
-        return false;
-    total = m.captured(3) == QLatin1String("*") ? -1 : m.captured(3).toLongLong(&ok);
-    return ok;
 }
 
 } // namespace

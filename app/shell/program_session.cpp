@@ -4,6 +4,7 @@
 #include "platform/preference_store.h"
 #include "platform/wait_clock.h"
 #include "read_aloud/tts_service.h"
+#include "recordings/audio_pack_service.h"
 #include "records/app_state.h"
 #include "services/entitlement.h"
 #include "services/feedback_service.h"
@@ -43,6 +44,7 @@ ProgramSession::~ProgramSession()
     m_feedback.reset();
     m_update.reset();
     m_reminder.reset();
+    m_recordings.reset();
     m_app.reset();
     m_account.reset();
     m_prefs.reset();
@@ -98,6 +100,20 @@ ReminderService &ProgramSession::reminder()
         });
     }
     return *m_reminder;
+}
+
+AudioPackService &ProgramSession::recordings()
+{
+    if (!m_recordings) {
+        m_recordings = std::make_unique<AudioPackService>(AudioPackService::Deps{
+            [platform = &m_platform] { return platform->http; },
+            [platform = &m_platform] { return platform->files; },
+            [platform = &m_platform] { return platform->assets; },
+            [this] { return m_prefs.get(); },
+            [platform = &m_platform] { return platform->audioPlayer; },
+        });
+    }
+    return *m_recordings;
 }
 
 ProgramSession *ProgramSession::running()

@@ -22,6 +22,7 @@ class TtsService;
 class FeedbackService;
 class UpdateService;
 class ReminderService;
+class AudioPackService;
 
 class ProgramSession final : public Session {
 public:
@@ -36,6 +37,7 @@ public:
     FeedbackService &feedback() override;
     UpdateService &update() override;
     ReminderService &reminder() override;
+    AudioPackService &recordings() override;
     PreferenceStore &prefs() { return *m_prefs; }
 
     // The session the program runs on, once start-up has built one.
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<FeedbackService> m_feedback;
     std::unique_ptr<UpdateService> m_update;
     std::unique_ptr<ReminderService> m_reminder;
+    std::unique_ptr<AudioPackService> m_recordings;
 };
 
 } // namespace quorvel

@@ -447,6 +447,55 @@ const QHash<QString, Draw> &icons()
              a.lineTo(12, 20);
              stroke(p, a, c, 1.8);
          }},
+        {QStringLiteral("pause"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath b;
+             b.addRoundedRect(QRectF(6.5, 5, 3.8, 14), 1, 1);
+             b.addRoundedRect(QRectF(13.7, 5, 3.8, 14), 1, 1);
+             fill(p, b, c);
+         }},
+        {QStringLiteral("stop"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath b;
+             b.addRoundedRect(QRectF(6, 6, 12, 12), 2, 2);
+             fill(p, b, c);
+         }},
+        {QStringLiteral("headphones"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath arc;
+             arc.moveTo(4, 15);
+             arc.lineTo(4, 12);
+             arc.cubicTo(4, 3, 20, 3, 20, 12);
+             arc.lineTo(20, 15);
+             stroke(p, arc, c, 1.8);
+             QPainterPath cups;
+             cups.addRoundedRect(QRectF(3, 13, 5, 7), 2, 2);
+             cups.addRoundedRect(QRectF(16, 13, 5, 7), 2, 2);
+             fill(p, cups, c);
+         }},
+        {QStringLiteral("voice"),
+         [](QPainter &p, const QColor &c) {
+             fill(p, circle(9, 8, 3.5), c);
+             QPainterPath body;
+             body.moveTo(2.5, 20);
+             body.cubicTo(2.5, 14.5, 15.5, 14.5, 15.5, 20);
+             stroke(p, body, c, 1.8);
+             QPainterPath waves;
+             waves.moveTo(17, 5.5);
+             waves.cubicTo(18.5, 7, 18.5, 9.5, 17, 11);
+             waves.moveTo(19.5, 3);
+             waves.cubicTo(22.5, 6, 22.5, 10.5, 19.5, 13.5);
+             stroke(p, waves, c, 1.6);
+         }},
+        {QStringLiteral("info"),
+         [](QPainter &p, const QColor &c) {
+             stroke(p, circle(12, 12, 8.5), c, 1.8);
+             QPainterPath i;
+             i.moveTo(12, 11);
+             i.lineTo(12, 16.5);
+             stroke(p, i, c, 2.0);
+             fill(p, circle(12, 7.8, 1.2), c);
+         }},
     };
     return table;
 }

@@ -13,6 +13,7 @@ class TtsService;
 class FeedbackService;
 class UpdateService;
 class ReminderService;
+class AudioPackService;
 
 class Session {
 public:
@@ -25,6 +26,7 @@ public:
     virtual FeedbackService &feedback() = 0;
     virtual UpdateService &update() = 0;
     virtual ReminderService &reminder() = 0;
+    virtual AudioPackService &recordings() = 0;
 
     // The running program's session; none before start-up finished.
     static Session *current();

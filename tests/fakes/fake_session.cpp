@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/wait_clock.h"
 #include "read_aloud/tts_service.h"
+#include "recordings/audio_pack_service.h"
 #include "services/entitlement.h"
 #include "services/feedback_service.h"
 #include "services/reminder_service.h"
@@ -67,6 +68,17 @@ ReminderService &FakeSession::reminder()
             [this] { return now; }});
     }
     return *m_reminder;
+}
+
+AudioPackService &FakeSession::recordings()
+{
+    if (!m_recordings) {
+        m_recordings = std::make_unique<AudioPackService>(AudioPackService::Deps{
+            [] { return Platform::instance().http; }, [] { return Platform::instance().files; },
+            [] { return Platform::instance().assets; }, [this] { return &m_prefs; },
+            [] { return Platform::instance().audioPlayer; }});
+    }
+    return *m_recordings;
 }
 
 } // namespace quorvel::fakes

@@ -28,6 +28,7 @@ public:
     FeedbackService &feedback() override;
     UpdateService &update() override;
     ReminderService &reminder() override;
+    AudioPackService &recordings() override;
     MemoryPreferenceStore &prefs() { return m_prefs; }
 
     // The reminder's clock.
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<FeedbackService> m_feedback;
     std::unique_ptr<UpdateService> m_update;
     std::unique_ptr<ReminderService> m_reminder;
+    std::unique_ptr<AudioPackService> m_recordings;
 };
 
 } // namespace quorvel::fakes

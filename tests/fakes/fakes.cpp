@@ -181,7 +181,7 @@ FakePlatform::FakePlatform()
       appInfo(std::make_shared<FakeAppInfo>()), assets(std::make_shared<MemoryAssets>()),
       connectivity(std::make_shared<FakeConnectivity>()), urlLauncher(std::make_shared<FakeUrlLauncher>()),
       appearance(std::make_shared<FakeAppearance>()), files(std::make_shared<FakeFileSystem>(tempRoot())),
-      notifications(std::make_shared<FakeNotificationScheduler>())
+      notifications(std::make_shared<FakeNotificationScheduler>()), audioPlayer(std::make_shared<FakeAudioPlayer>())
 {
     openPreferences = [] { return std::unique_ptr<PreferenceStore>(new MemoryPreferenceStore); };
     auto p = std::make_unique<Platform>();
@@ -194,6 +194,7 @@ FakePlatform::FakePlatform()
     p->appearance = appearance;
     p->files = files;
     p->notifications = notifications;
+    p->audioPlayer = audioPlayer;
     p->openPreferences = [this] { return openPreferences(); };
     p->setPreferencesAside = [this](const QDateTime &now) -> QString {
         ++setAsideCalls;

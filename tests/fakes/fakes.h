@@ -1,6 +1,7 @@
 #pragma once
 // Fakes of the platform for tests: in-memory, scriptable, deterministic.
 
+#include "fakes/fake_audio_player.h"
 #include "platform/platform.h"
 
 #include <QCoroTask>
@@ -164,6 +165,7 @@ struct FakePlatform {
     std::shared_ptr<FakeAppearance> appearance;
     std::shared_ptr<FakeFileSystem> files;
     std::shared_ptr<FakeNotificationScheduler> notifications;
+    std::shared_ptr<FakeAudioPlayer> audioPlayer;
     // The store handed out by openPreferences (ownership moves to the caller).
     std::function<std::unique_ptr<PreferenceStore>()> openPreferences;
     // What setting the store aside does (by default: nothing to move).

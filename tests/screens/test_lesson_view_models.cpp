@@ -253,8 +253,8 @@ TEST_F(LessonScreenTest, OpeningASlideLessonMakesItTheLastOneAndListsItsSlides)
     EXPECT_EQ(vm->weekChip(), "第1周");
     EXPECT_EQ(vm->infoText(), "2 頁 · 約1.2萬字");
     EXPECT_EQ(vm->readingKey(), "s1#1");
-    EXPECT_EQ(kinds(*vm), (QStringList{"header", "slide", "slide", "note", "nav"}));
-    EXPECT_EQ(speechIndexes(*vm), (std::vector<int>{0, 1, 2, -1, -1}));
+    EXPECT_EQ(kinds(*vm), (QStringList{"header", "audio", "slide", "slide", "note", "nav"}));
+    EXPECT_EQ(speechIndexes(*vm), (std::vector<int>{0, -1, 1, 2, -1, -1}));
 
     // Every speakable section in screen order, as the read-aloud builder gives them.
     const auto sections = lessonSpeechSections(*app->library().season("s1")->weekByStart(1));
@@ -274,7 +274,7 @@ TEST_F(LessonScreenTest, OpeningASlideLessonMakesItTheLastOneAndListsItsSlides)
     EXPECT_TRUE(first.paras[1].header);
     EXPECT_EQ(first.paras[2].kind, "none");
     EXPECT_FALSE(first.paras[3].header);
-    const auto deep = vm->sections()->rows()[2].card.value<SlideCardData>();
+    const auto deep = vm->sections()->rows()[3].card.value<SlideCardData>();
     EXPECT_EQ(deep.label, "深度學習稿");
     EXPECT_TRUE(deep.deep);
     EXPECT_EQ(deep.paras[0].weight, 800);
@@ -283,9 +283,9 @@ TEST_F(LessonScreenTest, OpeningASlideLessonMakesItTheLastOneAndListsItsSlides)
 TEST_F(LessonScreenTest, AnAdaptedLessonShowsItsCardsInOrderWithTheSparseHint)
 {
     auto vm = open("s1", 3);
-    EXPECT_EQ(kinds(*vm), (QStringList{"header", "sparse", "opening", "choice", "choice", "action", "golden", "extras",
+    EXPECT_EQ(kinds(*vm), (QStringList{"header", "sparse", "audio", "opening", "choice", "choice", "action", "golden", "extras",
                                        "folded", "note", "nav"}));
-    EXPECT_EQ(speechIndexes(*vm), (std::vector<int>{0, -1, 1, 2, 3, 4, 5, 6, 7, -1, -1}));
+    EXPECT_EQ(speechIndexes(*vm), (std::vector<int>{0, -1, -1, 1, 2, 3, 4, 5, 6, 7, -1, -1}));
     QStringList titles;
     for (const CardSpec &s : vm->cardSpecs())
         titles << s.title;

@@ -87,18 +87,33 @@ PageScaffold {
     Item { id: readAloudBar; anchors { left: parent.left; right: parent.right; bottom: parent.bottom } }
 
     PunchSheet { id: punchSheet }
+    FeedbackSheet { id: feedbackSheet }
 
     readonly property var cards: ({
         header: headerCard, sparse: sparseCard, slide: slideCard, opening: openingCard,
         choice: choiceCard, action: actionCard, golden: goldenCard, extras: extrasCard,
-        folded: foldedCard, review: reviewCard, note: noteCard, nav: navRow
+        folded: foldedCard, review: reviewCard, note: noteCard, nav: navRow, audio: audioCard
     })
     Component { id: slideCard; SlideCard {} }
     Component { id: openingCard; OpeningCard {} }
     Component { id: actionCard; ActionCard {} }
     Component { id: goldenCard; GoldenCard {} }
     Component { id: extrasCard; ExtrasFold {} }
-    Component { id: foldedCard; FoldedCard {} }
+    Component {
+        id: foldedCard
+        FoldedCard {
+            controls: DeepReadingControls { width: parent ? parent.width : 0; seasonId: page.seasonId; week: page.week }
+        }
+    }
+    Component {
+        id: audioCard
+        LessonAudioBar {
+            seasonId: page.seasonId
+            week: page.week
+            onReadAloud: model.readLesson()
+            onReportRequested: (kind, sectionId, stageId) => feedbackSheet.show(kind, sectionId, stageId, false)
+        }
+    }
     Component { id: reviewCard; ReviewStatsCard {} }
     Component {
         id: choiceCard

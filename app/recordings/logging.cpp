@@ -1,0 +1,5 @@
+#include "recordings/logging.h"
+
+namespace quorvel {
+Q_LOGGING_CATEGORY(lcAudio, "quorvel.audio", QtInfoMsg)
+} // namespace quorvel

@@ -1,0 +1,256 @@
+// Recording downloads against the reference service over real HTTP: whole,
+// without a declared length, refused, cut off and resumed, and an answer that
+// starts too late. No partial download ever looks like a recording.
+
+#include "fakes/fakes.h"
+#include "platform/qt_http_client.h"
+#include "recordings/audio_pack_service.h"
+#include "server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace quorvel {
+namespace {
+
+namespace ds = devserver;
+using fakes::run;
+
+// Passes everything to the real client and keeps what was asked.
+class RecordingClient final : public HttpClient {
+public:
+    explicit RecordingClient(std::shared_ptr<HttpClient> inner) : m_inner(std::move(inner)) {}
+    QCoro::Task<HttpResponse> send(HttpRequest request) override
+    {
+        requests << request;
+        co_return co_await m_inner->send(std::move(request));
+    }
+    QCoro::Task<HttpStreamResult> stream(HttpRequest request, HeadFn onHead, PieceFn onPiece) override
+    {
+        requests << request;
+        auto inner = m_inner;
+        co_return co_await inner->stream(std::move(request), std::move(onHead), std::move(onPiece));
+    }
+    QByteArray header(int i, const QByteArray &name) const
+    {
+        for (const auto &[n, v] : requests.at(i).headers)
+            if (n.compare(name, Qt::CaseInsensitive) == 0)
+                return v;
+        return {};
+    }
+    QList<HttpRequest> requests;
+
+private:
+    std::shared_ptr<HttpClient> m_inner;
+};
+
+class RecordingsAgainstServer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dataDir_.isValid());
+        const QString served = dataDir_.filePath(QStringLiteral("recordings"));
+        ASSERT_TRUE(QDir().mkpath(served));
+        lesson_ = noise(700 * 1024 + 17, 3);
+        deep_ = noise(90 * 1024 + 5, 4);
+        write(served + QStringLiteral("/s1_w03.mp3"), lesson_);
+        write(served + QStringLiteral("/s1_w03_deep.mp3"), deep_);
+
+        ds::ServerOptions o;
+        o.dataDir = dataDir_.path().toStdString();
+        o.recordingsDir = served.toStdString();
+        o.port = 0;
+        o.accessLog = false;
+        server_ = std::make_unique<ds::DevServer>(o);
+        port_ = server_->start();
+
+        platform_.assets->files.insert(QString::fromLatin1(AudioPackService::kManifestAsset), R"({"lessons": [
+            {"sid": "s1", "week": 3, "key": "s1_w03", "url": "recordings/s1_w03.mp3", "bytes": 716817,
+             "deep_url": "recordings/s1_w03_deep.mp3", "deep_bytes": 92165, "deep_seconds": 40}]})");
+        QDir(audioDir()).removeRecursively();
+        http_ = std::make_shared<RecordingClient>(std::make_shared<QtHttpClient>());
+        service_ = std::make_unique<AudioPackService>(AudioPackService::Deps{
+            [this] { return std::static_pointer_cast<HttpClient>(http_); },
+            [this] { return std::static_pointer_cast<FileSystem>(platform_.files); },
+            [this] { return std::static_pointer_cast<Assets>(platform_.assets); }, [this] { return &prefs_; },
+            [this] { return std::static_pointer_cast<AudioPlayer>(platform_.audioPlayer); },
+            std::chrono::milliseconds(400)});
+        service_->loadManifest();
+        entry_ = service_->entryFor(QStringLiteral("s1"), 3).value();
+    }
+
+    void TearDown() override
+    {
+        service_.reset();
+        server_.reset();
+    }
+
+    static QByteArray noise(qsizetype size, quint32 seed)
+    {
+        QByteArray b(size, Qt::Uninitialized);
+        QRandomGenerator gen(seed);
+        for (auto &c : b)
+            c = char(gen.generate() & 0xff);
+        return b;
+    }
+    static void write(const QString &path, const QByteArray &data)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    static QByteArray read(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    void fault(std::function<void(ds::FaultRule &)> change, const char *path = "/recordings/s1_w03.mp3")
+    {
+        ds::FaultRule f;
+        f.method = "GET";
+        f.path = path;
+        f.remaining = 1;
+        change(f);
+        server_->store().addFault(f);
+    }
+
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
+    QString audioDir() const { return platform_.files->documentsDir() + QStringLiteral("/audio"); }
+    QString lessonFile() const { return audioDir() + QStringLiteral("/s1_w03.mp3"); }
+    QStringList filesInAudioDir() const { return QDir(audioDir()).entryList(QDir::Files); }
+
+    QTemporaryDir dataDir_;
+    std::unique_ptr<ds::DevServer> server_;
+    int port_ = 0;
+    fakes::FakePlatform platform_;
+    fakes::MemoryPreferenceStore prefs_;
+    std::shared_ptr<RecordingClient> http_;
+    std::unique_ptr<AudioPackService> service_;
+    RecordingEntry entry_;
+    QByteArray lesson_;
+    QByteArray deep_;
+};
+
+TEST_F(RecordingsAgainstServer, DownloadsWholeWithProgressAndRemembersIt)
+{
+    QList<double> seen;
+    QObject::connect(service_.get(), &AudioPackService::changed, [&] {
+        if (!service_->downloadingKey().isEmpty())
+            seen << service_->downloadProgress();
+    });
+    // One trailing "/" of the base is dropped, so no double slash.
+    const auto path = run(service_->download(entry_, baseUrl() + QLatin1Char('/')));
+    ASSERT_EQ(path, lessonFile());
+    EXPECT_EQ(read(*path), lesson_);
+    EXPECT_EQ(http_->requests.at(0).url.path(), QStringLiteral("/recordings/s1_w03.mp3"));
+    EXPECT_TRUE(http_->header(0, "Authorization").isEmpty());
+    EXPECT_EQ(http_->requests.at(0).timeout, std::chrono::milliseconds(400));
+
+    EXPECT_EQ(service_->downloadingKey(), QString());
+    EXPECT_DOUBLE_EQ(service_->downloadProgress(), 1.0);
+    EXPECT_TRUE(service_->isDone(entry_.key));
+    EXPECT_EQ(prefs_.getStringList(QString::fromLatin1(AudioPackService::kDoneKey)), QStringList{entry_.key});
+    EXPECT_EQ(filesInAudioDir(), QStringList{QStringLiteral("s1_w03.mp3")});
+    // Progress climbs in steps no finer than the whole percents shown.
+    ASSERT_GE(seen.size(), 3);
+    EXPECT_EQ(seen.first(), 0.0);
+    EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+    EXPECT_LE(seen.size(), 102);
+
+    // Done already: no second request.
+    EXPECT_EQ(run(service_->download(entry_, baseUrl())), lessonFile());
+    EXPECT_EQ(http_->requests.size(), 1);
+}
+
+TEST_F(RecordingsAgainstServer, WithoutALengthProgressStaysAtZeroUntilTheEnd)
+{
+    fault([](ds::FaultRule &f) { f.noLength = true; });
+    QList<double> seen;
+    QObject::connect(service_.get(), &AudioPackService::changed, [&] {
+        if (!service_->downloadingKey().isEmpty())
+            seen << service_->downloadProgress();
+    });
+    ASSERT_EQ(run(service_->download(entry_, baseUrl())), lessonFile());
+    EXPECT_EQ(read(lessonFile()), lesson_);
+    EXPECT_EQ(seen, QList<double>{0.0});
+    EXPECT_DOUBLE_EQ(service_->downloadProgress(), 1.0);
+}
+
+TEST_F(RecordingsAgainstServer, ARefusedDownloadLeavesNothing)
+{
+    fault([](ds::FaultRule &f) { f.status = 503; });
+    EXPECT_EQ(run(service_->download(entry_, baseUrl())), std::nullopt);
+    EXPECT_FALSE(service_->isDone(entry_.key));
+    EXPECT_EQ(service_->downloadingKey(), QString());
+    EXPECT_FALSE(QFile::exists(lessonFile()));
+    EXPECT_FALSE(prefs_.contains(QString::fromLatin1(AudioPackService::kDoneKey)));
+
+    RecordingEntry missing = entry_;
+    missing.url = QStringLiteral("recordings/none.mp3");
+    EXPECT_EQ(run(service_->download(missing, baseUrl())), std::nullopt);
+    EXPECT_FALSE(QFile::exists(lessonFile()));
+}
+
+TEST_F(RecordingsAgainstServer, ACutDownloadIsNeverPlayedAndResumesWhereItStopped)
+{
+    fault([](ds::FaultRule &f) { f.cut = true; });
+    EXPECT_EQ(run(service_->download(entry_, baseUrl())), std::nullopt);
+    EXPECT_FALSE(service_->isDone(entry_.key));
+    EXPECT_FALSE(QFile::exists(lessonFile()));
+    EXPECT_EQ(service_->localPath(entry_.key), std::nullopt);
+    const qint64 kept = QFileInfo(lessonFile() + QStringLiteral(".part")).size();
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, lesson_.size());
+
+    ASSERT_EQ(run(service_->download(entry_, baseUrl())), lessonFile());
+    EXPECT_EQ(http_->header(1, "Range"), "bytes=" + QByteArray::number(kept) + "-");
+    EXPECT_EQ(read(lessonFile()), lesson_);
+    EXPECT_EQ(filesInAudioDir(), QStringList{QStringLiteral("s1_w03.mp3")});
+    EXPECT_TRUE(service_->isDone(entry_.key));
+}
+
+TEST_F(RecordingsAgainstServer, APartialFileThatIsNoPrefixStartsOver)
+{
+    QDir().mkpath(audioDir());
+    // Longer than the recording: the range cannot be served.
+    write(lessonFile() + QStringLiteral(".part"), noise(lesson_.size() + 10, 9));
+    ASSERT_EQ(run(service_->download(entry_, baseUrl())), lessonFile());
+    EXPECT_EQ(read(lessonFile()), lesson_);
+}
+
+TEST_F(RecordingsAgainstServer, AnAnswerThatStartsTooLateFails)
+{
+    fault([](ds::FaultRule &f) { f.delayMs = 1200; });
+    EXPECT_EQ(run(service_->download(entry_, baseUrl())), std::nullopt);
+    EXPECT_EQ(service_->downloadingKey(), QString());
+    EXPECT_FALSE(service_->isDone(entry_.key));
+    EXPECT_FALSE(QFile::exists(lessonFile()));
+}
+
+TEST_F(RecordingsAgainstServer, DeepRecordingsDownloadBesideAndAreDeletedWithTheRest)
+{
+    ASSERT_TRUE(run(service_->download(entry_, baseUrl())));
+    const auto deep = run(service_->downloadDeep(entry_, baseUrl()));
+    ASSERT_EQ(deep, audioDir() + QStringLiteral("/s1_w03_deep.mp3"));
+    EXPECT_EQ(read(*deep), deep_);
+    EXPECT_TRUE(service_->isDeepDone(entry_.key));
+    EXPECT_EQ(service_->audioDirBytes(), lesson_.size() + deep_.size());
+
+    RecordingEntry noDeep = entry_;
+    noDeep.deepUrl.clear();
+    EXPECT_EQ(run(service_->downloadDeep(noDeep, baseUrl())), std::nullopt);
+
+    EXPECT_EQ(service_->deleteAll(), 2);
+    EXPECT_TRUE(filesInAudioDir().isEmpty());
+    ASSERT_TRUE(run(service_->download(entry_, baseUrl())));
+    ASSERT_TRUE(run(service_->downloadDeep(entry_, baseUrl())));
+    EXPECT_EQ(filesInAudioDir().size(), 2);
+}
+
+} // namespace
+} // namespace quorvel
