@@ -36,6 +36,7 @@ LessonViewModel::LessonViewModel(Session *session, QObject *parent) : ScreenView
     m_elapsed.start();
     if (session) {
         TtsService &tts = session->tts();
+        m_tts = &tts;
         connect(&tts, &TtsService::statusChanged, this, &LessonViewModel::_onTtsStatus);
         m_action = ttsActionView(tts.status(), m_readingKey);
         m_bar = ttsBarView(tts.status());
@@ -50,10 +51,11 @@ LessonViewModel::~LessonViewModel()
         disconnect(m_app, nullptr, this, nullptr);
     flushNote();
     _releaseFollow();
-    // Leaving the lesson ends any reading in progress.
-    if (Session *s = session()) {
-        disconnect(&s->tts(), nullptr, this, nullptr);
-        s->tts().stop();
+    // Leaving the lesson ends any reading in progress (the service may
+    // already be gone when the program ends).
+    if (m_tts) {
+        disconnect(m_tts, nullptr, this, nullptr);
+        m_tts->stop();
     }
 }
 

@@ -226,6 +226,7 @@ private:
     SpeechPlan m_plan;
     QString m_planSignature;
     QPointer<ReadingFollow> m_follow;
+    QPointer<TtsService> m_tts;
     ListFollowView m_followView;
     std::shared_ptr<WaitClock> m_clock;
     QElapsedTimer m_elapsed;

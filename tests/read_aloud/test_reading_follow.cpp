@@ -151,6 +151,7 @@ TEST_F(ReadingFollowTest, FollowsTheChunkAndScrollsOnlyOnANewLineOrSection)
     EXPECT_TRUE(list.animations.empty());
 
     list.current = 0;
+    follow->onProgress(0);         // the service starts each chunk at 0
     follow->onStatus(reading(2));  // block 2 at 2600: brought to 30 %
     ASSERT_EQ(list.animations.size(), 1u);
     EXPECT_DOUBLE_EQ(list.animations[0].first, 2600 - 300);

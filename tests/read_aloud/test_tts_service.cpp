@@ -415,9 +415,6 @@ TEST_F(TtsServiceTest, AMissingCompletionCountsAsAnErrorAfterSSeconds)
 {
     const std::pair<int, int> cases[] = {{20, 15}, {160, 48}, {400, 120}, {700, 180}};
     for (const auto &[units, seconds] : cases) {
-        // The first reading starts on a quiet engine; each later one follows
-        // a chunk that never completed, so it stops the engine and waits.
-        const int settle = units == cases[0].first ? 0 : 200;
         svc->stop();
         engine->calls.clear();
         FakeTtsEngine::Speech silent;
@@ -425,11 +422,12 @@ TEST_F(TtsServiceTest, AMissingCompletionCountsAsAnErrorAfterSSeconds)
         engine->speakNext(silent);
         const qint64 t0 = clock->now();
         auto out = begin(q("k"), {QString(units, u'字'), q("下一段。")});
-        clock->advance(settle + seconds * 1000 - 1);
+        // Each reading starts on a quiet engine: the previous one ended with a completed chunk.
+        clock->advance(seconds * 1000 - 1);
         EXPECT_EQ(engine->count(Op::Speak), 1) << units;
         clock->advance(1 + 200);
         EXPECT_EQ(engine->count(Op::Speak), 2) << units;
-        EXPECT_EQ(engine->callsOf(Op::Speak).value(1).at - t0, settle + seconds * 1000 + 200) << units;
+        EXPECT_EQ(engine->callsOf(Op::Speak).value(1).at - t0, seconds * 1000 + 200) << units;
         EXPECT_EQ(svc->lastError(), q("這一段朗讀後一直沒有完成回調（可能根本沒出聲）"));
         clock->advance(2'000);
         EXPECT_TRUE(out->done);

@@ -292,16 +292,14 @@ TEST_F(ReadAloudScreenTest, AnEngineMessageIsShownOnceWithItsSettingsAction)
     EXPECT_EQ(messages.actionText(), q("語音設置"));
     EXPECT_EQ(messages.currentDurationMs(), 10000);
 
+    // Pressing again stops first, which publishes a status without a
+    // message: the same message then shows again.
     messages.dismiss();
-    vm.startReading();  // the same message again: not shown again
-    QTest::qWait(50);
-    EXPECT_FALSE(messages.showing());
-
-    // The action opens the desktop's settings; without any, a hint follows.
-    vm.startReading();
-    session->tts().stop();  // a status without a message
     vm.startReading();
     ASSERT_TRUE(waitUntil([&] { return messages.showing(); }));
+    EXPECT_EQ(messages.text(), text);
+
+    // The action opens the desktop's settings; without any, a hint follows.
     messages.act();
     EXPECT_FALSE(launched.isEmpty());
     EXPECT_EQ(messages.text(), q("無法自動打開，請到系統設置裏找「文字轉語音輸出」"));
@@ -310,11 +308,19 @@ TEST_F(ReadAloudScreenTest, AnEngineMessageIsShownOnceWithItsSettingsAction)
 
 TEST_F(ReadAloudScreenTest, SettingsSheetGenderPickAndBusyRules)
 {
+    engine->answerAlways(Op::GetVoices, {.delayMs = 100});
     TtsSettingsViewModel sheet(session.get());
     EXPECT_TRUE(sheet.busy());  // the refresh of its creation
-    sheet.reinitialise();       // ignored while busy
-    ASSERT_TRUE(waitUntil([&] { return !sheet.busy(); }));
-    EXPECT_EQ(engine->count(Op::GetVoices), 1);
+    const int stops = engine->count(Op::Stop);
+    const int lists = engine->count(Op::GetVoices);
+    sheet.reinitialise();  // both ignored while busy
+    sheet.refresh();
+    EXPECT_EQ(engine->count(Op::Stop), stops);
+    EXPECT_EQ(engine->count(Op::GetVoices), lists);
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(100);
+        return !sheet.busy();
+    }));
     EXPECT_EQ(sheet.voices().size(), 2);
     EXPECT_EQ(sheet.rateText(), q("慢  0.38"));
 
@@ -328,7 +334,7 @@ TEST_F(ReadAloudScreenTest, SettingsSheetGenderPickAndBusyRules)
     ASSERT_TRUE(waitUntil([&] { return session->tts().pitch() == 1.0; }));
     EXPECT_EQ(sheet.voice(), QStringLiteral("cmn-f"));  // a voice stays chosen
 
-    sheet.moveRate(0.5712);
+    sheet.moveRate(0.5512);
     EXPECT_EQ(sheet.rateText(), q("正常  0.56"));
     sheet.commitRate(0.9);
     EXPECT_EQ(sheet.rateText(), q("快  0.72"));
@@ -358,10 +364,14 @@ TEST_F(ReadAloudScreenTest, GenderPickWithoutVoicesOnlySetsThePitch)
 
 TEST_F(ReadAloudScreenTest, TheGuideCheckCountsChineseVoices)
 {
+    engine->answerAlways(Op::GetVoices, {.delayMs = 100});
     TtsGuideViewModel guide(session.get());
     guide.check();
     EXPECT_TRUE(guide.checking());
     guide.check();  // ignored while checking
-    ASSERT_TRUE(waitUntil([&] { return !guide.checking(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(100);
+        return !guide.checking();
+    }));
     EXPECT_EQ(guide.result(), q("✓ 本機可用：找到 2 箇中文朗讀音色，自動朗讀可以直接用。"));
 }

@@ -12,6 +12,7 @@
 #include "shell/pages.h"
 #include "shell/program_session.h"
 #include "ui/navigator.h"
+#include "ui/session.h"
 #include "ui/theme_controller.h"
 #include "ui/transient_messages.h"
 #include "ui_support.h"
@@ -96,7 +97,13 @@ protected:
         Navigator::instance().push(LessonRoute{QStringLiteral("s1"), 3});
         ASSERT_TRUE(waitFor([&] { return shows("第3周 · 暫停"); })) << dump();
         ASSERT_TRUE(waitFor([&] { return byName(QStringLiteral("ttsAction")) != nullptr; }));
-        QTest::qWait(100);
+        // Input waits for the page's transition to end.
+        QPointer<QObject> stack;
+        for (QObject *o : view.rootObject()->findChildren<QObject *>())
+            if (o->inherits("QQuickStackView"))
+                stack = o;
+        ASSERT_TRUE(waitFor([&] { return stack && !stack->property("busy").toBool(); }));
+        QTest::qWait(50);
     }
     // One chunk's time on the engine's clock, then the service's 200 ms pause.
     void speakOneChunk()
@@ -132,7 +139,9 @@ TEST_F(ReadAloudUiTest, TheHighlightMovesCardToCardAndTheListFollows)
     EXPECT_FALSE(byName(QStringLiteral("readAloudBar")));
 
     click(view, byName(QStringLiteral("ttsAction")));
-    ASSERT_TRUE(waitFor([&] { return highlighted() == 0; })) << dump();
+    ASSERT_TRUE(waitFor([&] { return highlighted() == 0; })) << dump() << " spoken " << engine->spoken().join('|').toStdString()
+        << " msg " << TransientMessages::instance().text().toStdString() << " key "
+        << Session::current()->tts().status().keyText().toStdString() << " calls " << engine->calls.size();
     ASSERT_TRUE(waitFor([&] { return byName(QStringLiteral("readAloudBar")) != nullptr; }));
     EXPECT_TRUE(shows("正在朗讀這一課 · 屏幕會跟着走")) << dump();
     EXPECT_EQ(byName(QStringLiteral("ttsAction"))->property("tip").toString(), QStringLiteral("暫停朗讀"));
