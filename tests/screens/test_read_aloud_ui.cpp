@@ -97,7 +97,11 @@ protected:
         Navigator::instance().push(LessonRoute{QStringLiteral("s1"), 3});
         ASSERT_TRUE(waitFor([&] { return shows("第3周 · 暫停"); })) << dump();
         ASSERT_TRUE(waitFor([&] { return byName(QStringLiteral("ttsAction")) != nullptr; }));
-        // Input waits for the page's transition to end.
+        settle();
+    }
+    // Input waits for the page's transition to end.
+    void settle()
+    {
         QPointer<QObject> stack;
         for (QObject *o : view.rootObject()->findChildren<QObject *>())
             if (o->inherits("QQuickStackView"))
@@ -200,9 +204,17 @@ TEST_F(ReadAloudUiTest, AHandScrollHoldsTheListWhileTheHighlightMovesOn)
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(&view, &wheel);
     }
-    QTest::qWait(400);
-    const qreal userY = lessonList->property("contentY").toDouble();
+    // The wheel's scroll runs on for a moment; then it rests.
+    qreal userY = -1;
+    ASSERT_TRUE(waitFor([&] {
+        const qreal y = lessonList->property("contentY").toDouble();
+        const bool still = std::abs(y - userY) < 0.5 && !lessonList->property("moving").toBool();
+        userY = y;
+        QTest::qWait(100);
+        return still;
+    }));
     ASSERT_GT(userY, 300);
+    ASSERT_TRUE(byName(QStringLiteral("backToReading")));  // the way back is offered
     const int before = highlighted();
     for (int i = 0; i < 40 && highlighted() == before; ++i)
         speakOneChunk();
@@ -233,7 +245,7 @@ TEST_F(ReadAloudUiTest, SettingsSheetAndGuideInBothThemesWideAndNarrow)
                 page = page->parent();
             ASSERT_TRUE(page);
             QMetaObject::invokeMethod(page, "showTtsSettingsSheet");
-            ASSERT_TRUE(waitFor([&] { return shows("朗讀設置") && shows("聽感偏好"); })) << dump();
+            ASSERT_TRUE(waitFor([&] { return shows("朗讀設置") && shows("偏女聲"); })) << dump();
             ASSERT_TRUE(waitFor([&] { return shows("重新探測本機語音") && findText(view.contentItem(), "女聲 · cmn-latn-pinyin+f3"); }))
                 << dump();
             EXPECT_TRUE(shows("慢  0.38"));
@@ -245,6 +257,7 @@ TEST_F(ReadAloudUiTest, SettingsSheetAndGuideInBothThemesWideAndNarrow)
             click(view, system);
             ASSERT_TRUE(waitFor([&] { return shows("自動朗讀 · 設置教程"); })) << dump();
             ASSERT_TRUE(waitFor([&] { return shows("Linux 桌面版"); }));
+            settle();
             QQuickItem *linux = findText(view.contentItem(), QStringLiteral("Linux 桌面版"));
             QQuickItem *generic = findText(view.contentItem(), QStringLiteral("通用安卓（大多機型）"));
             ASSERT_TRUE(linux && generic);
@@ -252,11 +265,18 @@ TEST_F(ReadAloudUiTest, SettingsSheetAndGuideInBothThemesWideAndNarrow)
             click(view, linux);
             QTest::qWait(300);
             click(view, byName(QStringLiteral("checkEngine")));
-            ASSERT_TRUE(waitFor([&] { return shows("✓ 本機可用：找到 2 箇中文朗讀音色，自動朗讀可以直接用。"); })) << dump();
+            ASSERT_TRUE(waitFor([&] {
+                QQuickItem *result = byName(QStringLiteral("checkResult"));
+                return result && result->property("text").toString() == QStringLiteral("✓ 本機可用：找到 2 箇中文朗讀音色，自動朗讀可以直接用。");
+            })) << dump();
             shoot(QStringLiteral("guide-") + tag);
-            Navigator::instance().setDepth(1);
+            // Back to the home page: leaving the lesson ends its reading.
+            for (int i = 0; i < 2; ++i) {
+                Navigator::instance().pop();
+                settle();
+            }
             ASSERT_TRUE(waitFor([&] { return Navigator::instance().depth() == 1; }));
-            QTest::qWait(300);
+            ASSERT_TRUE(waitFor([&] { return !Session::current()->tts().status().active(); }));
         }
     }
     ThemeController::instance().setMode(1);

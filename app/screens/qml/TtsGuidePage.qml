@@ -49,7 +49,7 @@ PageScaffold {
                         visible: guide.checking
                     }
                 }
-                Body { visible: guide.result.length > 0; text: guide.result }
+                Body { objectName: "checkResult"; visible: guide.result.length > 0; text: guide.result }
             }
             Heading { text: "第二步 · 各機型開啓路徑" }
             Repeater {
