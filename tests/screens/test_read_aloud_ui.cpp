@@ -11,6 +11,7 @@
 #include "shell/app_context.h"
 #include "shell/pages.h"
 #include "shell/program_session.h"
+#include "records/app_state.h"
 #include "ui/navigator.h"
 #include "ui/session.h"
 #include "ui/theme_controller.h"
@@ -178,9 +179,9 @@ TEST_F(ReadAloudUiTest, TheHighlightMovesCardToCardAndTheListFollows)
     speakOneChunk();
     EXPECT_EQ(highlighted(), at);
     EXPECT_EQ(byName(QStringLiteral("ttsAction"))->property("tip").toString(), QStringLiteral("繼續朗讀"));
-    ThemeController::instance().setMode(2);
+    AppContext::instance().app()->setThemeMode(ThemeMode::Dark);
     shoot(QStringLiteral("paused-dark-1280"));
-    ThemeController::instance().setMode(1);
+    AppContext::instance().app()->setThemeMode(ThemeMode::Light);
 
     // Stop removes it and the bar.
     click(view, byName(QStringLiteral("barStop")));
@@ -231,7 +232,7 @@ TEST_F(ReadAloudUiTest, SettingsSheetAndGuideInBothThemesWideAndNarrow)
     for (const int width : {1280, 420}) {
         for (const int mode : {1, 2}) {
             const QString tag = (mode == 2 ? QStringLiteral("dark-") : QStringLiteral("light-")) + QString::number(width);
-            ThemeController::instance().setMode(mode);
+            AppContext::instance().app()->setThemeMode(ThemeMode(mode));
             view.resize(width, 800);
             openLesson();
             click(view, byName(QStringLiteral("ttsAction")));
@@ -279,6 +280,6 @@ TEST_F(ReadAloudUiTest, SettingsSheetAndGuideInBothThemesWideAndNarrow)
             ASSERT_TRUE(waitFor([&] { return !Session::current()->tts().status().active(); }));
         }
     }
-    ThemeController::instance().setMode(1);
+    AppContext::instance().app()->setThemeMode(ThemeMode::Light);
     EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
 }
