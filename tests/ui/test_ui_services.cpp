@@ -30,6 +30,7 @@ TEST(TransientMessages, QueueAndShowEachForItsOwnDuration)
 TEST(TransientMessages, ANoticeWithAnActionReplacesTheShownOneAndTheQueueWaits)
 {
     auto &m = TransientMessages::instance();
+    m.show("顯示中的");
     m.show("排隊的");
     int acted = 0;
     m.showNow("引擎出錯", 10000, "語音設置", [&] {
@@ -41,7 +42,8 @@ TEST(TransientMessages, ANoticeWithAnActionReplacesTheShownOneAndTheQueueWaits)
     EXPECT_EQ(m.currentDurationMs(), 10000);
     m.act();
     EXPECT_EQ(acted, 1);
-    EXPECT_EQ(m.text(), "排隊的");  // the queue goes on, the action's message after it
+    // The replaced message is gone; the queue goes on, the action's message after it.
+    EXPECT_EQ(m.text(), "排隊的");
     EXPECT_EQ(m.actionText(), "");
     m.act();  // a message without an action just goes
     EXPECT_EQ(acted, 1);
