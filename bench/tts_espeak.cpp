@@ -1,6 +1,6 @@
 // Read-aloud with the real engine: how long from TtsService::start to the
-// first audio frame handed to the output (the service waits 200 ms after
-// stopping the engine, by design, and that is included), and how much CPU
+// first audio frame handed to the output (a reading that starts on a quiet
+// engine skips the stop and its 200 ms wait), and how much CPU
 // the process uses while a chunk is being spoken.
 #include "platform/platform_registry.h"
 #include "platform/sqlite_preference_store.h"

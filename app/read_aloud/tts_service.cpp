@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <utility>
 
 // A note for whoever edits the coroutines here: GCC 12 destroys temporaries
 // made for the arguments of an awaited call twice (a lambda turned into a
@@ -219,7 +220,10 @@ void TtsService::_unbindHandlers()
 
 void TtsService::_bindHandlers(TtsEngine &engine)
 {
-    engine.onCompletion = [this] { _finishChunk(); };
+    engine.onCompletion = [this] {
+        m_engineQuiet = true;
+        _finishChunk();
+    };
     engine.onCancel = [] {};
     engine.onError = [this](const QVariant &e) {
         ++m_errorCount;
@@ -263,6 +267,7 @@ QCoro::Task<std::optional<QString>> TtsService::_prepare()
         if (engine != m_engine) {
             _unbindHandlers();
             m_engine = engine;
+            m_engineQuiet = true;
             m_handlersBound = false;
         }
 
@@ -411,6 +416,9 @@ QCoro::Task<std::optional<QString>> TtsService::start(QString key, QString text,
     m_recoveryUsed = false;
     m_lastError.reset();
     _setProgress(0);
+    // An engine that has finished everything it was given needs no stop
+    // and no settling time before the first chunk.
+    m_settleFirst = !m_engineQuiet;
     co_await _loop();
     co_return std::nullopt;
 }
@@ -429,10 +437,12 @@ QCoro::Task<void> TtsService::_loop()
         m_wordStart = 0;
         _setProgress(offset);
 
-        co_await _engineStop(kStopMs);
-        co_await _sleep(kBeforeSpeakMs);
-        if (m_runId != run)
-            co_return;
+        if (std::exchange(m_settleFirst, true)) {
+            co_await _engineStop(kStopMs);
+            co_await _sleep(kBeforeSpeakMs);
+            if (m_runId != run)
+                co_return;
+        }
 
         const int before = m_errorCount;
         if (offset != 0)
@@ -499,6 +509,7 @@ QCoro::Task<void> TtsService::_speakChunk(QString text)
 
     const EngineOp speak = [text](TtsEngine &e, TtsEngine::Done d) { e.speak(text, std::move(d)); };
     EngineOp first = speak;
+    m_engineQuiet = false;
     TtsReply r = co_await _guarded(std::move(first), kSpeakMs);
     if (!r.ok) {
         qCInfo(lcTts).noquote() << QStringLiteral("TTS speak failed/timeout (1st): ") + r.error;

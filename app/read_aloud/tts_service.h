@@ -214,6 +214,10 @@ private:
     int m_chunkBase = 0;
     int m_wordStart = 0;
     quint64 m_runId = 0;
+    // Nothing is playing: no speech was handed to the engine since its last
+    // completion. A reading that starts then skips the stop and its wait.
+    bool m_engineQuiet = true;
+    bool m_settleFirst = true;
     bool m_paused = false;
     std::shared_ptr<TtsPending> m_chunkDone;
 };

@@ -1,6 +1,9 @@
 #include "screens/lesson_view_model.h"
 
 #include "platform/platform.h"
+#include "platform/wait_clock.h"
+#include "read_aloud/speech_text.h"
+#include "read_aloud/tts_service.h"
 #include "read_aloud/reading_plan.h"
 #include "records/app_state.h"
 #include "screens/course_style.h"
@@ -11,6 +14,7 @@
 #include "ui/transient_messages.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace quorvel {
 
@@ -27,6 +31,16 @@ LessonViewModel::LessonViewModel(Session *session, QObject *parent) : ScreenView
     if (QCoreApplication *qapp = QCoreApplication::instance())
         connect(qapp, &QCoreApplication::aboutToQuit, this, &LessonViewModel::flushNote);
     connect(&ThemeController::instance(), &ThemeController::changed, this, &LessonViewModel::rebuild);
+    m_clock = std::make_shared<QtWaitClock>();
+    m_followView.setOnUserScroll([this] { userScrolled(); });
+    m_elapsed.start();
+    if (session) {
+        TtsService &tts = session->tts();
+        m_tts = &tts;
+        connect(&tts, &TtsService::statusChanged, this, &LessonViewModel::_onTtsStatus);
+        m_action = ttsActionView(tts.status(), m_readingKey);
+        m_bar = ttsBarView(tts.status());
+    }
     rebuild();
 }
 
@@ -36,6 +50,13 @@ LessonViewModel::~LessonViewModel()
     if (m_app)
         disconnect(m_app, nullptr, this, nullptr);
     flushNote();
+    _releaseFollow();
+    // Leaving the lesson ends any reading in progress (the service may
+    // already be gone when the program ends).
+    if (m_tts) {
+        disconnect(m_tts, nullptr, this, nullptr);
+        m_tts->stop();
+    }
 }
 
 void LessonViewModel::setSeasonId(const QString &id)
@@ -68,6 +89,10 @@ void LessonViewModel::open()
     if (w && !w->missing) {
         m_deckKey = AppState::deckKey(s->id, *w);
         m_readingKey = s->id + QLatin1Char('#') + QString::number(w->week);
+        if (Session *session = this->session()) {
+            m_action = ttsActionView(session->tts().status(), m_readingKey);
+            Q_EMIT ttsChanged();
+        }
         const auto note = m_app->notes().find(m_deckKey);
         m_noteText = note ? *note : QString();
         m_noteLoaded = true;
@@ -171,6 +196,143 @@ void LessonViewModel::recompute(Session &session)
     plain(QStringLiteral("note"));
     plain(QStringLiteral("nav"));
     m_sections.setRows(std::move(rows));
+
+    std::vector<SpeechBlock> blocks;
+    blocks.reserve(m_specs.size());
+    for (const CardSpec &spec : m_specs)
+        blocks.push_back({spec.index, spec.lines});
+    _preparePlan(blocks);
+}
+
+// The plan and its follow-along are made again only when the lesson's
+// sections change (another lesson, other line lengths).
+void LessonViewModel::_preparePlan(const std::vector<SpeechBlock> &blocks)
+{
+    const QString signature = planSignature(m_readingKey, blocks);
+    if (signature == m_planSignature && m_follow)
+        return;
+    m_plan = buildSpeechPlan(blocks, splitForSpeech);
+    _releaseFollow();
+    m_follow = new ReadingFollow(m_readingKey, m_plan, session() ? &session()->tts() : nullptr, &m_followView,
+                                 ReadingFollow::Deps{m_clock, [this] { return m_elapsed.elapsed(); }}, this);
+    m_planSignature = signature;
+    Q_EMIT followChanged();
+}
+
+void LessonViewModel::_releaseFollow()
+{
+    if (!m_follow)
+        return;
+    m_follow->release();
+    m_follow->deleteLater();
+    m_follow = nullptr;
+}
+
+void LessonViewModel::attachList(QQuickItem *list)
+{
+    m_followView.setList(list);
+}
+
+void LessonViewModel::userScrolled()
+{
+    m_followView.cancel();
+    if (m_follow)
+        m_follow->onUserScroll();
+}
+
+void LessonViewModel::_onTtsStatus(const TtsStatus &status)
+{
+    m_action = ttsActionView(status, m_readingKey);
+    m_bar = ttsBarView(status);
+    Q_EMIT ttsChanged();
+    const std::optional<QString> message = m_notices.next(status);
+    if (!message)
+        return;
+    TransientMessages::instance().showNow(*message, kEngineNoticeMs, QStringLiteral("語音設置"), [] {
+        if (!TtsService::openTtsSettings() && !DesktopSpeechSettings::open())
+            TransientMessages::instance().show(QStringLiteral("無法自動打開，請到系統設置裏找「文字轉語音輸出」"));
+    });
+}
+
+void LessonViewModel::ttsAction()
+{
+    Session *s = session();
+    if (!s || m_missing)
+        return;
+    switch (ttsActionView(s->tts().status(), m_readingKey).does) {
+    case TtsActionView::Does::Start:
+        startReading();
+        break;
+    case TtsActionView::Does::Pause:
+        s->tts().pause();
+        break;
+    case TtsActionView::Does::Resume:
+        s->tts().resume();
+        break;
+    }
+}
+
+void LessonViewModel::barToggle()
+{
+    Session *s = session();
+    if (!s)
+        return;
+    if (s->tts().status().paused)
+        s->tts().resume();
+    else
+        s->tts().pause();
+}
+
+void LessonViewModel::barStop()
+{
+    if (Session *s = session())
+        s->tts().stop();
+}
+
+void LessonViewModel::startReading()
+{
+    startReadingAt(0);
+}
+
+void LessonViewModel::startReadingAt(int section)
+{
+    Session *s = session();
+    if (!s || m_missing || !m_follow)
+        return;
+    const auto first = std::find_if(m_plan.blockOf.cbegin(), m_plan.blockOf.cend(), [section](int b) { return b >= section; });
+    if (first == m_plan.blockOf.cend())
+        return;
+    const int base = int(first - m_plan.blockOf.cbegin());
+    TtsService &tts = s->tts();
+    tts.stop();
+    // Lesson recordings stop here too once they exist.
+    m_follow->setChunkBase(base);
+    tts.start(m_readingKey, QString(), m_plan.chunks.mid(base));
+}
+
+bool LessonViewModel::handleReadingKey(int key)
+{
+    Session *s = session();
+    if (!s || !readingThis())
+        return false;
+    if (key == Qt::Key_Space) {
+        barToggle();
+        return true;
+    }
+    if (key == Qt::Key_Escape) {
+        barStop();
+        return true;
+    }
+    return false;
+}
+
+void LessonViewModel::refreshReading()
+{
+    Session *s = session();
+    if (!s)
+        return;
+    s->tts().reinit();
+    startReading();
 }
 
 ChoiceJudgement *LessonViewModel::choiceCard(int i)

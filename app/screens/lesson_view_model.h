@@ -4,12 +4,16 @@
 // review lessons, the practice note and the way to the neighbouring lessons.
 // Every speakable card is registered in order for read-aloud.
 
+#include "read_aloud/reading_follow.h"
 #include "screens/choice_judgement.h"
 #include "screens/lesson_cards.h"
+#include "screens/read_aloud_controls.h"
 #include "ui/row_list_model.h"
 #include "ui/screen_view_model.h"
+#include "ui/theme_controller.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
 #include <QtQml/qqmlregistration.h>
@@ -18,6 +22,7 @@
 namespace quorvel {
 
 class AppState;
+class WaitClock;
 struct Season;
 struct Week;
 
@@ -77,11 +82,26 @@ class LessonViewModel : public ScreenViewModel {
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
     Q_PROPERTY(QString readingKey READ readingKey NOTIFY changed)
     Q_PROPERTY(quorvel::LessonSectionListModel *sections READ sections CONSTANT)
+    // Read-aloud: the follow-along of this lesson's reading and its controls.
+    Q_PROPERTY(quorvel::ReadingFollow *follow READ follow NOTIFY followChanged)
+    Q_PROPERTY(QColor followAccent READ followAccent NOTIFY changed)
+    Q_PROPERTY(QString ttsActionTip READ ttsActionTip NOTIFY ttsChanged)
+    Q_PROPERTY(QString ttsActionIcon READ ttsActionIcon NOTIFY ttsChanged)
+    Q_PROPERTY(bool readingThis READ readingThis NOTIFY ttsChanged)
+    Q_PROPERTY(bool barVisible READ barVisible NOTIFY ttsChanged)
+    Q_PROPERTY(bool barPaused READ barPaused NOTIFY ttsChanged)
+    Q_PROPERTY(QString barIcon READ barIcon NOTIFY ttsChanged)
+    Q_PROPERTY(QString barText READ barText NOTIFY ttsChanged)
+    Q_PROPERTY(QString barCounter READ barCounter NOTIFY ttsChanged)
+    Q_PROPERTY(QString barToggleText READ barToggleText NOTIFY ttsChanged)
+    Q_PROPERTY(QString barToggleIcon READ barToggleIcon NOTIFY ttsChanged)
 public:
     static constexpr int kNoteSaveDelayMs = 600;
     static constexpr int kConfirmMs = 2000;
     static constexpr int kSparseChars = 200;
     static constexpr QRgb kDoneColor = 0xFF31695F;
+    // An engine message stays this long unless dismissed.
+    static constexpr int kEngineNoticeMs = 10000;
 
     explicit LessonViewModel(QObject *parent = nullptr);
     explicit LessonViewModel(Session *session, QObject *parent = nullptr);
@@ -114,6 +134,38 @@ public:
 
     // The speakable sections in screen order; the read-aloud attaches here.
     const std::vector<CardSpec> &cardSpecs() const { return m_specs; }
+
+    ReadingFollow *follow() const { return m_follow; }
+    QColor followAccent() const { return followAccentColor(ThemeController::instance().dark()); }
+    const SpeechPlan &plan() const { return m_plan; }
+    QString ttsActionTip() const { return m_action.tip; }
+    QString ttsActionIcon() const { return m_action.icon; }
+    // This lesson's reading is in progress or paused.
+    bool readingThis() const { return m_action.does != TtsActionView::Does::Start; }
+    bool barVisible() const { return m_bar.visible; }
+    bool barPaused() const { return m_bar.paused; }
+    QString barIcon() const { return m_bar.icon; }
+    QString barText() const { return m_bar.text; }
+    QString barCounter() const { return m_bar.counter; }
+    QString barToggleText() const { return m_bar.toggleText; }
+    QString barToggleIcon() const { return m_bar.toggleIcon; }
+
+    // The lesson list the follow-along scrolls (the list is its own viewport).
+    Q_INVOKABLE void attachList(QQuickItem *list);
+    // Every scroll the learner makes: wheel, drag, keys, scroll bar.
+    Q_INVOKABLE void userScrolled();
+    // The title-bar button: start, pause or resume this lesson's reading.
+    Q_INVOKABLE void ttsAction();
+    // The bar's buttons, for the reading of whichever key is shown.
+    Q_INVOKABLE void barToggle();
+    Q_INVOKABLE void barStop();
+    Q_INVOKABLE void startReading();
+    // Reads the lesson from this speakable section on.
+    Q_INVOKABLE void startReadingAt(int section);
+    // Space pauses or resumes this lesson's reading, Escape stops it; other
+    // keys, or no reading of this lesson, are left to the page.
+    Q_INVOKABLE bool handleReadingKey(int key);
+    Q_INVOKABLE void refreshReading();
     bool notePending() const { return m_noteTimer.isActive(); }
 
     // The scene judgement card of judgement i (it keeps its pick while the screen lives).
@@ -135,9 +187,14 @@ protected:
 
 Q_SIGNALS:
     void noteTextChanged();
+    void followChanged();
+    void ttsChanged();
 
 private:
     void open();
+    void _preparePlan(const std::vector<SpeechBlock> &blocks);
+    void _onTtsStatus(const TtsStatus &status);
+    void _releaseFollow();
     void saveNote();
     void go(int week);
 
@@ -165,6 +222,17 @@ private:
     std::vector<ChoiceJudgement *> m_choices;  // children: the view must not own them
     QSet<QString> m_open;
     LessonSectionListModel m_sections;
+
+    SpeechPlan m_plan;
+    QString m_planSignature;
+    QPointer<ReadingFollow> m_follow;
+    QPointer<TtsService> m_tts;
+    ListFollowView m_followView;
+    std::shared_ptr<WaitClock> m_clock;
+    QElapsedTimer m_elapsed;
+    TtsNoticeFilter m_notices;
+    TtsActionView m_action;
+    TtsBarView m_bar;
 };
 
 } // namespace quorvel

@@ -17,6 +17,7 @@ void registerCourseRoutes()
     Navigator::registerPage<UpdateRoute>("screens/qml/UpdatePage.qml");
     Navigator::registerPage<SearchRoute>("screens/qml/SearchPage.qml");
     Navigator::registerPage<SceneBankRoute>("screens/qml/SceneBankPage.qml");
+    Navigator::registerPage<TtsGuideRoute>("screens/qml/TtsGuidePage.qml");
 }
 
 } // namespace quorvel

@@ -42,6 +42,11 @@ struct UpdateRoute {
     Q_GADGET
 };
 
+// The read-aloud engine guide: no arguments.
+struct TtsGuideRoute {
+    Q_GADGET
+};
+
 // Registers the pages of this folder with the navigation stack.
 void registerCourseRoutes();
 

@@ -254,6 +254,73 @@ const QHash<QString, Draw> &icons()
              head.closeSubpath();
              fill(p, head, c);
          }},
+        // Read-aloud: a speaker, the reading's controls, the settings sliders.
+        {QStringLiteral("volume_up"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath body;
+             body.moveTo(4, 9);
+             body.lineTo(8, 9);
+             body.lineTo(13, 5);
+             body.lineTo(13, 19);
+             body.lineTo(8, 15);
+             body.lineTo(4, 15);
+             body.closeSubpath();
+             fill(p, body, c);
+             QPainterPath waves;
+             waves.moveTo(16, 9);
+             waves.cubicTo(17.4, 10.4, 17.4, 13.6, 16, 15);
+             waves.moveTo(18.5, 6.5);
+             waves.cubicTo(21.4, 9.6, 21.4, 14.4, 18.5, 17.5);
+             stroke(p, waves, c, 1.6);
+         }},
+        {QStringLiteral("pause"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath bars;
+             bars.addRoundedRect(QRectF(6.5, 5, 4, 14), 1, 1);
+             bars.addRoundedRect(QRectF(13.5, 5, 4, 14), 1, 1);
+             fill(p, bars, c);
+         }},
+        {QStringLiteral("stop"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath sq;
+             sq.addRoundedRect(QRectF(6, 6, 12, 12), 1.5, 1.5);
+             fill(p, sq, c);
+         }},
+        {QStringLiteral("equalizer"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath bars;
+             bars.addRoundedRect(QRectF(4.5, 10, 3, 9), 1, 1);
+             bars.addRoundedRect(QRectF(10.5, 5, 3, 14), 1, 1);
+             bars.addRoundedRect(QRectF(16.5, 8, 3, 11), 1, 1);
+             fill(p, bars, c);
+         }},
+        {QStringLiteral("tune"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath lines;
+             for (const qreal y : {6.0, 12.0, 18.0}) {
+                 lines.moveTo(4, y);
+                 lines.lineTo(20, y);
+             }
+             stroke(p, lines, c, 1.6);
+             fill(p, circle(9, 6, 2.2).united(circle(15, 12, 2.2)).united(circle(7, 18, 2.2)), c);
+         }},
+        {QStringLiteral("shield"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath s;
+             s.moveTo(12, 3);
+             s.lineTo(19, 6);
+             s.lineTo(19, 11);
+             s.cubicTo(19, 15.5, 16, 19, 12, 21);
+             s.cubicTo(8, 19, 5, 15.5, 5, 11);
+             s.lineTo(5, 6);
+             s.closeSubpath();
+             stroke(p, s, c, 1.6);
+             QPainterPath tick;
+             tick.moveTo(8.8, 12);
+             tick.lineTo(11.2, 14.4);
+             tick.lineTo(15.4, 9.6);
+             stroke(p, tick, c, 1.6);
+         }},
         // A speech bubble with an exclamation mark: something to report.
         {QStringLiteral("report"),
          [](QPainter &p, const QColor &c) {

@@ -2,6 +2,7 @@
 
 #include <QJSEngine>
 #include <QQmlEngine>
+#include <utility>
 
 namespace quorvel {
 
@@ -25,7 +26,7 @@ TransientMessages *TransientMessages::create(QQmlEngine *, QJSEngine *)
 
 void TransientMessages::show(const QString &text, int durationMs)
 {
-    m_queue.push_back({text, durationMs > 0 ? durationMs : kDefaultMs});
+    m_queue.push_back({text, durationMs > 0 ? durationMs : kDefaultMs, {}, {}});
     if (!m_showing)
         next();
 }
@@ -36,8 +37,27 @@ void TransientMessages::dismiss()
     next();
 }
 
+void TransientMessages::showNow(const QString &text, int durationMs, const QString &actionText,
+                                std::function<void()> action)
+{
+    m_timer.stop();
+    m_queue.push_front({text, durationMs > 0 ? durationMs : kDefaultMs, actionText, std::move(action)});
+    next();
+}
+
+void TransientMessages::act()
+{
+    // Taken first: the action may show a message of its own.
+    std::function<void()> action = std::exchange(m_action, {});
+    dismiss();
+    if (action)
+        action();
+}
+
 void TransientMessages::next()
 {
+    m_actionText.clear();
+    m_action = {};
     if (m_queue.empty()) {
         m_showing = false;
         m_text.clear();
@@ -47,6 +67,8 @@ void TransientMessages::next()
     const Item item = m_queue.front();
     m_queue.pop_front();
     m_text = item.text;
+    m_actionText = item.actionText;
+    m_action = item.action;
     m_showing = true;
     m_timer.start(item.ms);
     Q_EMIT currentChanged();

@@ -227,12 +227,12 @@ TEST_F(TtsServiceTest, PreparesTheEngineThenReadsEveryChunkPublishingAfterEach)
     engine->languages = QStringList{q("en-US"), q("zh-TW"), q("zh-CN")};
     auto out = begin(q("s1#3"), {q("  第一段。 "), q(""), q("第二段。"), q("第三段。")});
 
-    // Preparation, in order, before anything is spoken.
+    // Preparation, in order, then the first chunk at once: a quiet engine needs no stop.
     QList<Op> ops;
     for (const auto &c : engine->calls)
         ops << c.op;
     const QList<Op> prepare{Op::AwaitCompletion, Op::SetRate, Op::SetVolume, Op::SetPitch, Op::GetLanguages,
-                            Op::SetLanguage, Op::GetLanguages, Op::GetVoices, Op::Stop};
+                            Op::SetLanguage, Op::GetLanguages, Op::GetVoices, Op::Speak};
     EXPECT_EQ(ops, prepare);
     EXPECT_EQ(engine->calls[0].arg, QVariant(false));
     EXPECT_DOUBLE_EQ(engine->calls[1].arg.toDouble(), 0.38);
@@ -248,9 +248,9 @@ TEST_F(TtsServiceTest, PreparesTheEngineThenReadsEveryChunkPublishingAfterEach)
     clock->advance(10'000);
     ASSERT_TRUE(out->done);
     EXPECT_FALSE(out->message);
-    // Preset items are trimmed and blanks dropped; each chunk waits 200 ms after the stop.
+    // Preset items are trimmed and blanks dropped; each further chunk waits 200 ms after the stop.
     EXPECT_EQ(engine->spoken(), (QStringList{q("第一段。"), q("第二段。"), q("第三段。")}));
-    EXPECT_EQ(speakTimes(), (QList<qint64>{200, 1400, 2600}));
+    EXPECT_EQ(speakTimes(), (QList<qint64>{0, 1200, 2400}));
     EXPECT_EQ(statuses, (QList<TtsStatus>{reading("s1#3", 0, 3), reading("s1#3", 1, 3), reading("s1#3", 2, 3),
                                           reading("s1#3", 3, 3), TtsStatus::idle()}));
     EXPECT_EQ(engine->count(Op::AwaitCompletion), 1);
@@ -323,7 +323,7 @@ TEST_F(TtsServiceTest, VoiceProbingThatHangsGivesUpAfterEightSeconds)
     clock->advance(30'000);
     ASSERT_TRUE(out->done);
     EXPECT_TRUE(svc->chineseVoices().isEmpty());
-    EXPECT_EQ(speakTimes(), (QList<qint64>{8200}));
+    EXPECT_EQ(speakTimes(), (QList<qint64>{8000}));
 }
 
 TEST_F(TtsServiceTest, AnUnderscoreLocaleIsNotChineseButAnUnderscoreLanguageIs)
@@ -382,7 +382,7 @@ TEST_F(TtsServiceTest, EngineStopThatHangsDelaysSpeakingByThreeSeconds)
     auto out = begin(q("k"), {q("一。"), q("二。")});
     clock->advance(20'000);
     ASSERT_TRUE(out->done);
-    EXPECT_EQ(speakTimes(), (QList<qint64>{3200, 3200 + 1000 + 3200}));
+    EXPECT_EQ(speakTimes(), (QList<qint64>{0, 1000 + 3200}));
 }
 
 TEST_F(TtsServiceTest, ASpeakCallThatHangsIsRetriedOnceAfterSixSeconds)
@@ -394,7 +394,7 @@ TEST_F(TtsServiceTest, ASpeakCallThatHangsIsRetriedOnceAfterSixSeconds)
     EXPECT_FALSE(out->message);
     EXPECT_EQ(engine->spoken(), (QStringList{q("一。"), q("一。"), q("二。")}));
     // 6 s guard, engine stop, 400 ms pause, then the second attempt succeeds.
-    EXPECT_EQ(speakTimes(), (QList<qint64>{200, 6600, 6600 + 1000 + 200}));
+    EXPECT_EQ(speakTimes(), (QList<qint64>{0, 6400, 6400 + 1000 + 200}));
     EXPECT_FALSE(svc->lastError());
 }
 
@@ -406,7 +406,7 @@ TEST_F(TtsServiceTest, TwoFailedSpeakCallsCountAsOneErrorAndSkipTheChunk)
     clock->advance(30'000);
     ASSERT_TRUE(out->done);
     EXPECT_EQ(engine->spoken(), (QStringList{q("一。"), q("一。"), q("二。")}));
-    EXPECT_EQ(speakTimes(), (QList<qint64>{200, 6600, 6800}));
+    EXPECT_EQ(speakTimes(), (QList<qint64>{0, 6400, 6600}));
     EXPECT_EQ(svc->lastError(), q("speak 調用失敗/超時：busy"));
     EXPECT_EQ(statuses.last(), TtsStatus::idle());
 }
@@ -422,11 +422,12 @@ TEST_F(TtsServiceTest, AMissingCompletionCountsAsAnErrorAfterSSeconds)
         engine->speakNext(silent);
         const qint64 t0 = clock->now();
         auto out = begin(q("k"), {QString(units, u'字'), q("下一段。")});
-        clock->advance(200 + seconds * 1000 - 1);
+        // Each reading starts on a quiet engine: the previous one ended with a completed chunk.
+        clock->advance(seconds * 1000 - 1);
         EXPECT_EQ(engine->count(Op::Speak), 1) << units;
         clock->advance(1 + 200);
         EXPECT_EQ(engine->count(Op::Speak), 2) << units;
-        EXPECT_EQ(engine->callsOf(Op::Speak).value(1).at - t0, 200 + seconds * 1000 + 200) << units;
+        EXPECT_EQ(engine->callsOf(Op::Speak).value(1).at - t0, seconds * 1000 + 200) << units;
         EXPECT_EQ(svc->lastError(), q("這一段朗讀後一直沒有完成回調（可能根本沒出聲）"));
         clock->advance(2'000);
         EXPECT_TRUE(out->done);
@@ -499,7 +500,7 @@ TEST_F(TtsServiceTest, PauseAndResumeAtTheLastWordHeard)
     engine->speakNext(first);
     engine->speakNext(resumed);
     auto out = begin(q("k"), {chunk, q("下一段。")});
-    clock->advance(200 + 350);
+    clock->advance(350);
     EXPECT_EQ(svc->progress(), 3);
     svc->pause();
     EXPECT_TRUE(out->done);  // the loop ended with the pause
@@ -557,19 +558,46 @@ TEST_F(TtsServiceTest, StopAndStopIf)
 
     svc->stopIf(q("s1#5"));  // another reading's key: nothing happens
     EXPECT_EQ(svc->status().key, q("s1#4"));
-    EXPECT_EQ(engine->count(Op::Stop), 1);
+    EXPECT_EQ(engine->count(Op::Stop), 0);
 
     svc->stopIf(q("s1#4"));
     EXPECT_TRUE(out->done);
     EXPECT_EQ(statuses.last(), TtsStatus::idle());
     EXPECT_EQ(svc->progress(), 0);
-    EXPECT_EQ(engine->count(Op::Stop), 2);
+    EXPECT_EQ(engine->count(Op::Stop), 1);
     EXPECT_FALSE(engine->speaking());
 
     const auto published = statuses.size();
     clock->advance(10'000);
     EXPECT_EQ(statuses.size(), published);  // the ended loop stays quiet
     EXPECT_EQ(engine->count(Op::Speak), 1);
+}
+
+TEST_F(TtsServiceTest, TheStopAndItsWaitArePaidOnlyWhenSomethingWasPlaying)
+{
+    // A finished reading leaves the engine quiet: the next one speaks at once.
+    auto first = begin(q("k"), {q("一。")});
+    clock->advance(5'000);
+    ASSERT_TRUE(first->done);
+    engine->calls.clear();
+    const qint64 t0 = clock->now();
+    auto second = begin(q("k"), {q("二。"), q("三。")});
+    EXPECT_EQ(engine->count(Op::Stop), 0);
+    ASSERT_EQ(speakTimes().size(), 1);
+    EXPECT_EQ(speakTimes()[0], t0);
+
+    // Stopped in the middle of a chunk: the engine may still be sounding, so
+    // the next reading stops it and waits 200 ms first.
+    clock->advance(500);
+    svc->stop();
+    engine->calls.clear();
+    const qint64 t1 = clock->now();
+    auto third = begin(q("k"), {q("四。")});
+    EXPECT_EQ(engine->count(Op::Speak), 0);
+    clock->advance(200);
+    ASSERT_EQ(speakTimes().size(), 1);
+    EXPECT_EQ(speakTimes()[0], t1 + 200);
+    EXPECT_EQ(engine->callsOf(Op::Stop).value(0).at, t1);
 }
 
 TEST_F(TtsServiceTest, ANewReadingSupersedesTheOldLoop)

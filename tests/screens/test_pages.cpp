@@ -53,6 +53,7 @@ std::vector<PageRow> pageTable()
         row(UpdateRoute{}, "關於自動更新"),
         row(SearchRoute{}, "試試這些關鍵詞"),
         row(SceneBankRoute{}, "共 1 個場景 · 來自 97 課"),
+        row(TtsGuideRoute{}, "檢測本機朗讀引擎"),
     };
 }
 

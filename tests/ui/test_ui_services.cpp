@@ -27,6 +27,31 @@ TEST(TransientMessages, QueueAndShowEachForItsOwnDuration)
     EXPECT_EQ(m.text(), "");
 }
 
+TEST(TransientMessages, ANoticeWithAnActionReplacesTheShownOneAndTheQueueWaits)
+{
+    auto &m = TransientMessages::instance();
+    m.show("顯示中的");
+    m.show("排隊的");
+    int acted = 0;
+    m.showNow("引擎出錯", 10000, "語音設置", [&] {
+        ++acted;
+        m.show("後續提示");  // an action may show a message of its own
+    });
+    EXPECT_EQ(m.text(), "引擎出錯");
+    EXPECT_EQ(m.actionText(), "語音設置");
+    EXPECT_EQ(m.currentDurationMs(), 10000);
+    m.act();
+    EXPECT_EQ(acted, 1);
+    // The replaced message is gone; the queue goes on, the action's message after it.
+    EXPECT_EQ(m.text(), "排隊的");
+    EXPECT_EQ(m.actionText(), "");
+    m.act();  // a message without an action just goes
+    EXPECT_EQ(acted, 1);
+    EXPECT_EQ(m.text(), "後續提示");
+    m.dismiss();
+    EXPECT_FALSE(m.showing());
+}
+
 TEST(Theme, EffectiveBrightness)
 {
     struct Case {

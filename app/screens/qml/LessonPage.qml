@@ -18,14 +18,30 @@ PageScaffold {
     function setOpen(fold, open) { lesson.setOpen(fold, open) }
     function openPunch(seasonId, week) { punchSheet.openFor(seasonId, week) }
 
+    // Space pauses and resumes this lesson's reading, Escape stops it; a
+    // field being typed in keeps its keys.
+    focus: true
+    Keys.onPressed: (event) => { if (lesson.handleReadingKey(event.key)) event.accepted = true }
+
     // Leaving the page (back, previous/next) saves a note still being typed.
     StackView.onDeactivating: lesson.flushNote()
     StackView.onRemoved: lesson.flushNote()
 
     actions: [
-        // The read-aloud action and its settings button attach here.
-        Row { id: readAloudActions; spacing: 4 }
+        Row {
+            id: readAloudActions
+            spacing: 4
+            visible: !lesson.missing
+            QvIconButton {
+                objectName: "ttsAction"
+                iconName: lesson.ttsActionIcon
+                tip: lesson.ttsActionTip
+                onClicked: lesson.ttsAction()
+            }
+            QvIconButton { iconName: "tune"; tip: "朗讀設置"; onClicked: page.showTtsSettingsSheet() }
+        }
     ]
+    function showTtsSettingsSheet() { ttsSettings.open() }
 
     Text {
         anchors.fill: parent
@@ -56,9 +72,13 @@ PageScaffold {
         }
         boundsBehavior: Flickable.StopAtBounds
         header: Item { height: 8 }
-        footer: Item { height: 28 + 24 }
+        footer: Item { height: 28 + 24 + (lesson.barVisible ? readAloudBar.height : 0) }
         spacing: 12
-        ScrollBar.vertical: ScrollBar {}
+        // Every scroll the learner makes holds the follow-along for a while:
+        // drags and flicks here, wheel and keys through the list's view-model.
+        Component.onCompleted: lesson.attachList(list)
+        onMovementStarted: lesson.userScrolled()
+        ScrollBar.vertical: ScrollBar { onPressedChanged: if (pressed) lesson.userScrolled() }
         readonly property real columnWidth: Math.min(width - 32, 760)
 
         delegate: Item {
@@ -70,6 +90,20 @@ PageScaffold {
             required property var card
             width: list.width
             height: loader.item ? loader.item.implicitHeight : 0
+
+            // A speakable card registers with the follow-along of the
+            // current plan, and moves when the plan is made again.
+            property QtObject followedBy: null
+            function follow() {
+                if (slot.followedBy)
+                    slot.followedBy.unregisterBlock(slot.speechIndex, loader)
+                slot.followedBy = slot.speechIndex >= 0 ? lesson.follow : null
+                if (slot.followedBy)
+                    slot.followedBy.registerBlock(slot.speechIndex, loader)
+            }
+            Component.onCompleted: follow()
+            Component.onDestruction: if (slot.followedBy) slot.followedBy.unregisterBlock(slot.speechIndex, loader)
+            Connections { target: lesson; function onFollowChanged() { slot.follow() } }
             Loader {
                 id: loader
                 x: (list.width - width) / 2
@@ -80,11 +114,50 @@ PageScaffold {
             Binding { target: loader.item; property: "card"; value: slot.card; when: loader.item !== null && slot.card !== undefined }
             Binding { target: loader.item; property: "host"; value: page; when: loader.item !== null }
             Binding { target: loader.item; property: "choiceIndex"; value: slot.choiceIndex; when: loader.item !== null && slot.kind === "choice" }
+            HoverHandler { id: hover }
+            QvIconButton {
+                objectName: "readFromHere"
+                x: loader.x + loader.width - width - 8
+                y: 8
+                z: 2
+                visible: slot.speechIndex >= 0 && (hover.hovered || activeFocus) && !(lesson.follow && lesson.follow.block === slot.speechIndex)
+                iconName: "volume_up"
+                tip: "從這裏開始朗讀"
+                background: Rectangle { radius: 20; color: Theme.color.secondaryContainer; opacity: 0.92 }
+                onClicked: lesson.startReadingAt(slot.speechIndex)
+            }
+            FollowHighlight {
+                objectName: "followHighlight"
+                x: loader.x
+                width: loader.width
+                height: slot.height
+                visible: slot.speechIndex >= 0 && lesson.follow !== null && lesson.follow.block === slot.speechIndex
+                accent: lesson.followAccent
+                fraction: visible ? lesson.follow.fraction : 0
+            }
         }
     }
 
-    // The read-aloud bar lies over the bottom edge here while a reading is active.
-    Item { id: readAloudBar; anchors { left: parent.left; right: parent.right; bottom: parent.bottom } }
+    QvButton {
+        objectName: "backToReading"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: readAloudBar.visible ? readAloudBar.top : parent.bottom
+        anchors.bottomMargin: 12
+        visible: !lesson.missing && lesson.follow !== null && lesson.follow.away
+        kind: "tonal"
+        iconName: "volume_up"
+        text: "回到朗讀位置"
+        onClicked: lesson.follow.returnToReading()
+    }
+    // The read-aloud bar lies over the bottom edge while a reading is active.
+    TtsBar {
+        id: readAloudBar
+        anchors { left: parent.left; right: parent.right; bottom: parent.bottom }
+        height: implicitHeight
+        lesson: page.lesson
+        onSettingsRequested: page.showTtsSettingsSheet()
+    }
+    TtsSettingsSheet { id: ttsSettings }
 
     PunchSheet { id: punchSheet }
     FeedbackSheet { id: feedbackSheet }

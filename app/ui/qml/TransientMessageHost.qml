@@ -1,14 +1,15 @@
 import QtQuick
 import Quorvel
 
-// Shows the current transient message at the bottom of the window.
+// Shows the current transient message at the bottom of the window, with its
+// action button when it has one.
 Rectangle {
     id: host
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
     anchors.bottomMargin: Messages.showing ? 24 : -height
-    width: Math.min(parent.width - 32, label.implicitWidth + 48)
-    height: label.implicitHeight + 28
+    width: Math.min(parent.width - 32, label.implicitWidth + actionButton.width + 48)
+    height: Math.max(label.implicitHeight, actionButton.height) + 28
     radius: 8
     color: Theme.color.inverseSurface
     opacity: Messages.showing ? 1 : 0
@@ -16,15 +17,28 @@ Rectangle {
     Behavior on anchors.bottomMargin { NumberAnimation { duration: 180; easing.type: Easing.OutCubic } }
     Behavior on opacity { NumberAnimation { duration: 180 } }
 
+    TapHandler { onTapped: Messages.dismiss() }
     Text {
         id: label
-        anchors.centerIn: parent
-        width: Math.min(implicitWidth, host.parent ? host.parent.width - 80 : implicitWidth)
+        anchors.verticalCenter: parent.verticalCenter
+        x: 24
+        width: Math.min(implicitWidth, (host.parent ? host.parent.width - 80 : implicitWidth) - actionButton.width)
         text: Messages.text
         color: Theme.color.inverseOnSurface
         font.pixelSize: Theme.type.body
         wrapMode: Text.Wrap
         textFormat: Text.PlainText
     }
-    TapHandler { onTapped: Messages.dismiss() }
+    QvButton {
+        id: actionButton
+        anchors.right: parent.right
+        anchors.rightMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        visible: Messages.actionText.length > 0
+        width: visible ? implicitWidth : 0
+        kind: "text"
+        accent: Theme.color.inversePrimary
+        text: Messages.actionText
+        onClicked: Messages.act()
+    }
 }
