@@ -289,6 +289,11 @@ void LessonViewModel::barStop()
         s->tts().stop();
 }
 
+void LessonViewModel::openGuide()
+{
+    Navigator::instance().push(TtsGuideRoute{});
+}
+
 void LessonViewModel::startReading()
 {
     startReadingAt(0);
@@ -304,8 +309,7 @@ void LessonViewModel::startReadingAt(int section)
         return;
     const int base = int(first - m_plan.blockOf.cbegin());
     TtsService &tts = s->tts();
-    tts.stop();
-    // Lesson recordings stop here too once they exist.
+    tts.stop();  // a recording that plays stops itself when a reading starts
     m_follow->setChunkBase(base);
     tts.start(m_readingKey, QString(), m_plan.chunks.mid(base));
 }

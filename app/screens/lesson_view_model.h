@@ -160,6 +160,8 @@ public:
     Q_INVOKABLE void barToggle();
     Q_INVOKABLE void barStop();
     Q_INVOKABLE void startReading();
+    // The engine guide, from the audio bar's help.
+    Q_INVOKABLE void openGuide();
     // Reads the lesson from this speakable section on.
     Q_INVOKABLE void startReadingAt(int section);
     // Space pauses or resumes this lesson's reading, Escape stops it; other

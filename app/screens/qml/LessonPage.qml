@@ -183,7 +183,9 @@ PageScaffold {
         LessonAudioBar {
             seasonId: page.seasonId
             week: page.week
-            onReadAloud: model.readLesson()
+            guideAvailable: true
+            onReadAloud: lesson.startReading()
+            onGuideRequested: lesson.openGuide()
             onReportRequested: (kind, sectionId, stageId) => feedbackSheet.show(kind, sectionId, stageId, false)
         }
     }
