@@ -37,6 +37,19 @@ QPainterPath circle(qreal cx, qreal cy, qreal r)
     return p;
 }
 
+// The bell's cup, open at the bottom edge; its clapper is drawn apart.
+QPainterPath bellBody()
+{
+    QPainterPath b;
+    b.moveTo(6, 17);
+    b.lineTo(6, 11);
+    b.cubicTo(6, 7.2, 8.6, 5, 12, 5);
+    b.cubicTo(15.4, 5, 18, 7.2, 18, 11);
+    b.lineTo(18, 17);
+    b.closeSubpath();
+    return b;
+}
+
 QPainterPath rays(qreal cx, qreal cy, qreal from, qreal to, int count, qreal phase = 0)
 {
     QPainterPath p;
@@ -212,26 +225,12 @@ const QHash<QString, Draw> &icons()
          }},
         {QStringLiteral("bell"),
          [](QPainter &p, const QColor &c) {
-             QPainterPath b;
-             b.moveTo(6, 17);
-             b.lineTo(6, 11);
-             b.cubicTo(6, 7.2, 8.6, 5, 12, 5);
-             b.cubicTo(15.4, 5, 18, 7.2, 18, 11);
-             b.lineTo(18, 17);
-             b.closeSubpath();
-             stroke(p, b, c);
+             stroke(p, bellBody(), c);
              fill(p, circle(12, 19.5, 1.6), c);
          }},
         {QStringLiteral("bell-ring"),
          [](QPainter &p, const QColor &c) {
-             QPainterPath b;
-             b.moveTo(6, 17);
-             b.lineTo(6, 11);
-             b.cubicTo(6, 7.2, 8.6, 5, 12, 5);
-             b.cubicTo(15.4, 5, 18, 7.2, 18, 11);
-             b.lineTo(18, 17);
-             b.closeSubpath();
-             fill(p, b, c);
+             fill(p, bellBody(), c);
              fill(p, circle(12, 19.5, 1.6), c);
              QPainterPath waves;
              waves.moveTo(3, 9);

@@ -64,16 +64,16 @@ RangeRequest rangeOf(const httplib::Request &req, std::uintmax_t size)
     if (!req.has_header("Range") || req.has_header("If-Range") || req.get_header_value_count("Range") != 1)
         return {};
     const std::string header = req.get_header_value("Range");
-    std::string_view spec = header;
+    std::string_view asked = header;
     constexpr std::string_view kUnit = "bytes=";
-    if (spec.size() < kUnit.size() || spec.substr(0, kUnit.size()) != kUnit)
+    if (asked.size() < kUnit.size() || asked.substr(0, kUnit.size()) != kUnit)
         return {};
-    spec.remove_prefix(kUnit.size());
-    const size_t dash = spec.find('-');
-    if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos)
+    asked.remove_prefix(kUnit.size());
+    const size_t dash = asked.find('-');
+    if (dash == std::string_view::npos || asked.find(',') != std::string_view::npos)
         return {};
-    const std::string_view from = spec.substr(0, dash);
-    const std::string_view to = spec.substr(dash + 1);
+    const std::string_view from = asked.substr(0, dash);
+    const std::string_view to = asked.substr(dash + 1);
     if (from.empty()) {   // the last n bytes
         const auto n = digits(to);
         if (!n)
