@@ -16,46 +16,38 @@ namespace quorvel::audio {
 
 class QtAudioPlayer final : public AudioPlayer {
 public:
-    QtAudioPlayer()
-    {
-        const bool silent = qEnvironmentVariableIntValue("QUORVEL_AUDIO_NULL_OUTPUT") != 0
-                            || QMediaDevices::audioOutputs().isEmpty();
-        if (!silent) {
-            m_output = std::make_unique<QAudioOutput>();
-            m_player.setAudioOutput(m_output.get());
-        }
-        QObject::connect(&m_player, &QMediaPlayer::durationChanged, &m_player, [this](qint64 d) {
-            if (onDuration)
-                onDuration(d);
-        });
-        QObject::connect(&m_player, &QMediaPlayer::positionChanged, &m_player, [this](qint64 p) {
-            if (onPosition)
-                onPosition(p);
-        });
-        QObject::connect(&m_player, &QMediaPlayer::mediaStatusChanged, &m_player, [this](QMediaPlayer::MediaStatus s) {
-            if (s == QMediaPlayer::EndOfMedia && onCompleted)
-                onCompleted();
-        });
-        QObject::connect(&m_player, &QMediaPlayer::errorOccurred, &m_player,
-                         [this](QMediaPlayer::Error, const QString &text) {
-                             if (onError)
-                                 onError(text);
-                         });
-    }
-
     void play(const QString &path) override
     {
-        m_player.stop();
-        m_player.setSource(QUrl::fromLocalFile(path));
-        m_player.play();
+        QMediaPlayer &p = player();
+        p.stop();
+        p.setSource(QUrl::fromLocalFile(path));
+        p.play();
     }
-    void pause() override { m_player.pause(); }
-    void resume() override { m_player.play(); }
-    void stop() override { m_player.stop(); }
-    void seek(qint64 positionMs) override { m_player.setPosition(positionMs); }
+    void pause() override
+    {
+        if (m_player)
+            m_player->pause();
+    }
+    void resume() override
+    {
+        if (m_player)
+            m_player->play();
+    }
+    void stop() override
+    {
+        if (m_player)
+            m_player->stop();
+    }
+    void seek(qint64 positionMs) override
+    {
+        if (m_player)
+            m_player->setPosition(positionMs);
+    }
     State state() const override
     {
-        switch (m_player.playbackState()) {
+        if (!m_player)
+            return State::Stopped;
+        switch (m_player->playbackState()) {
         case QMediaPlayer::PlayingState:
             return State::Playing;
         case QMediaPlayer::PausedState:
@@ -66,8 +58,43 @@ public:
     }
 
 private:
-    QMediaPlayer m_player;
+    // The media back end (GStreamer and its plugins, the audio devices) is
+    // brought up on the first play, not at start-up: most runs never play a
+    // recording, and bringing it up costs a noticeable part of the start.
+    QMediaPlayer &player()
+    {
+        if (m_player)
+            return *m_player;
+        m_player = std::make_unique<QMediaPlayer>();
+        const bool silent = qEnvironmentVariableIntValue("QUORVEL_AUDIO_NULL_OUTPUT") != 0
+                            || QMediaDevices::audioOutputs().isEmpty();
+        if (!silent) {
+            m_output = std::make_unique<QAudioOutput>();
+            m_player->setAudioOutput(m_output.get());
+        }
+        QMediaPlayer *p = m_player.get();
+        QObject::connect(p, &QMediaPlayer::durationChanged, p, [this](qint64 d) {
+            if (onDuration)
+                onDuration(d);
+        });
+        QObject::connect(p, &QMediaPlayer::positionChanged, p, [this](qint64 pos) {
+            if (onPosition)
+                onPosition(pos);
+        });
+        QObject::connect(p, &QMediaPlayer::mediaStatusChanged, p, [this](QMediaPlayer::MediaStatus s) {
+            if (s == QMediaPlayer::EndOfMedia && onCompleted)
+                onCompleted();
+        });
+        QObject::connect(p, &QMediaPlayer::errorOccurred, p, [this](QMediaPlayer::Error, const QString &text) {
+            if (onError)
+                onError(text);
+        });
+        return *m_player;
+    }
+
+    // Declared before the player, so the player is destroyed first.
     std::unique_ptr<QAudioOutput> m_output;
+    std::unique_ptr<QMediaPlayer> m_player;
 };
 
 } // namespace quorvel::audio
