@@ -8,10 +8,10 @@
 //   bench_lesson_open --show SEASON WEEK [--dark] [--width W]
 //                                               opens one lesson and stays, for looking at it
 #include "platform/app_entry.h"
+#include "records/app_state.h"
 #include "screens/routes.h"
 #include "shell/app_context.h"
 #include "ui/navigator.h"
-#include "ui/theme_controller.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -98,10 +98,11 @@ void scrollFrames(QQuickView &view, const char *what)
 
 int main(int argc, char **argv)
 {
+    // Outlives the program's objects, which hold the instance lock inside it.
+    QTemporaryDir data;
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     const bool show = args.value(0) == QLatin1String("--show");
-    QTemporaryDir data;
     qputenv("QUORVEL_DATA_DIR", data.path().toUtf8());
     qputenv("QUORVEL_BASE_URL", "http://127.0.0.1:9");
 
@@ -123,10 +124,9 @@ int main(int argc, char **argv)
     waitUntil([] { return false; }, 500);
 
     if (show) {
-        if (args.contains(QStringLiteral("--dark")))
-            ThemeController::instance().setMode(2);
-        else
-            ThemeController::instance().setMode(1);
+        // Through the learner's setting, as the program's theme follows it.
+        AppContext::instance().app()->setThemeMode(args.contains(QStringLiteral("--dark")) ? ThemeMode::Dark
+                                                                                         : ThemeMode::Light);
         Navigator::instance().push(LessonRoute{args.value(1), args.value(2).toInt()});
         return app.exec();
     }

@@ -3,46 +3,51 @@ import QtQuick.Layouts
 import Quorvel
 
 // One courseware line as the slide card's renderer classified it (a paraRow).
+// Only the line's own kind of item is built: a long lesson has hundreds of
+// lines, and building every kind for each one made scrolling stutter.
 Item {
     id: para
     required property var row
     readonly property string kind: row.kind
-    implicitHeight: kind === "none" ? 0 : body.implicitHeight + row.gapAbove + row.gapBelow
+    implicitHeight: kind === "none" ? 0 : body.height + row.gapAbove + row.gapBelow
     visible: kind !== "none"
 
-    Item {
+    Loader {
         id: body
         y: para.row.gapAbove
         width: para.width
-        implicitHeight: kind === "gap" ? 0
-                      : kind === "image" ? image.height
-                      : kind === "table" ? tableRow.implicitHeight
-                      : kind === "heading" ? Math.max(15, heading.implicitHeight)
-                      : kind === "bullet" ? bullet.implicitHeight
-                      : plain.implicitHeight
+        height: kind === "image" ? Math.min(360, Math.round(width * 9 / 16))
+              : kind === "gap" || !item ? 0
+              : Math.max(kind === "heading" ? 15 : 0, item.implicitHeight)
+        sourceComponent: kind === "image" ? imageLine
+                       : kind === "table" ? tableLine
+                       : kind === "heading" ? headingLine
+                       : kind === "bullet" ? bulletLine
+                       : kind === "text" ? textLine
+                       : null
+    }
 
+    Component {
+        id: imageLine
         Image {
-            id: image
-            visible: kind === "image"
-            width: parent.width
-            height: visible ? Math.min(360, Math.round(width * 9 / 16)) : 0
-            source: visible ? para.row.image : ""
+            source: para.row.image
             fillMode: Image.PreserveAspectCrop
             asynchronous: true
             clip: true
             Accessible.role: Accessible.Graphic
         }
+    }
 
-        // The first cell takes 2 shares of the width, every further cell 3;
-        // the row is as tall as its tallest cell.
+    // The first cell takes 2 shares of the width, every further cell 3;
+    // the row is as tall as its tallest cell.
+    Component {
+        id: tableLine
         RowLayout {
             id: tableRow
-            visible: kind === "table"
-            width: parent.width
             spacing: 0
             readonly property int shares: Math.max(1, para.row.cells.length * 3 - 1)
             Repeater {
-                model: tableRow.visible ? para.row.cells : []
+                model: para.row.cells
                 delegate: Rectangle {
                     required property string modelData
                     required property int index
@@ -67,25 +72,26 @@ Item {
                 }
             }
         }
+    }
 
+    Component {
+        id: headingLine
         Row {
-            visible: kind === "heading"
             spacing: 8
-            width: parent.width
             Rectangle { width: 3; height: 15; color: Theme.color.primary; anchors.verticalCenter: parent.verticalCenter }
             LessonText {
                 id: heading
                 width: parent.width - 11
-                text: kind === "heading" ? para.row.text : ""
+                text: para.row.text
                 font.pixelSize: 16
                 font.weight: Font.ExtraBold
             }
         }
+    }
 
+    Component {
+        id: bulletLine
         Row {
-            id: bullet
-            visible: kind === "bullet"
-            width: parent.width
             Text {
                 id: mark
                 text: para.row.mark
@@ -96,17 +102,17 @@ Item {
             }
             LessonText {
                 width: parent.width - mark.width
-                text: kind === "bullet" ? para.row.text : ""
+                text: para.row.text
                 font.pixelSize: para.row.size
                 font.weight: para.row.weight
             }
         }
+    }
 
+    Component {
+        id: textLine
         LessonText {
-            id: plain
-            visible: kind === "text"
-            width: parent.width
-            text: kind === "text" ? para.row.text : ""
+            text: para.row.text
             font.pixelSize: para.row.size
             font.weight: para.row.weight
             color: para.row.lead ? Theme.color.onSurface : Qt.alpha(Theme.color.onSurface, 0.92)
