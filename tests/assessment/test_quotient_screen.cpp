@@ -453,7 +453,7 @@ protected:
         ASSERT_TRUE(item) << text.toStdString();
         const QPointF at = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
         ASSERT_LT(at.y(), window.height()) << text.toStdString() << " is below the window";
-        click(window, item);
+        clickWhenStill(window, item);
     }
 
     QmlWarnings warnings;
@@ -549,8 +549,10 @@ TEST_F(QuotientPageTest, ResumesAfterSaving)
             key(Qt::Key_3);
             key(Qt::Key_Return);
         }
+        ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("4/30")); })) << seen();
         clickText(QStringLiteral("保存進度"));
-        EXPECT_EQ(page->findChild<QuotientAssessmentViewModel *>()->lastMessage(), QStringLiteral("進度已保存"));
+        const auto *vm = page->findChild<QuotientAssessmentViewModel *>();
+        EXPECT_TRUE(waitFor([&] { return vm->lastMessage() == QStringLiteral("進度已保存"); })) << vm->lastMessage().toStdString();
     }
     auto page = loadPage();
     ASSERT_TRUE(waitFor([&] { return shows(QStringLiteral("4/30")); }));

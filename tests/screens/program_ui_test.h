@@ -91,18 +91,7 @@ protected:
         settle();
         QQuickItem *item = findText(view.contentItem(), text);
         ASSERT_TRUE(item) << text.toStdString();
-        // A page that is still being laid out moves under the pointer: click
-        // once the item has stayed in place for a few frames.
-        QPointF last(-1, -1);
-        int still = 0;
-        waitFor([&] {
-            const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
-            still = now == last ? still + 1 : 0;
-            last = now;
-            QTest::qWait(16);
-            return still >= 3;
-        });
-        click(view, item);
+        clickWhenStill(view, item);
     }
 
     QmlWarnings warnings;

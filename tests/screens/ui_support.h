@@ -105,6 +105,22 @@ inline void click(QQuickWindow &window, QQuickItem *item)
     QTest::mouseClick(&window, Qt::LeftButton, {}, centre.toPoint());
 }
 
+// Clicks an item once it has stayed in place for a few frames: an item on a
+// page that is still being laid out or moving moves under the pointer.
+inline void clickWhenStill(QQuickWindow &window, QQuickItem *item)
+{
+    QPointF last(-1, -1);
+    int still = 0;
+    waitFor([&] {
+        const QPointF now = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+        still = now == last ? still + 1 : 0;
+        last = now;
+        QTest::qWait(16);
+        return still >= 3;
+    });
+    click(window, item);
+}
+
 // Types text into the focused item, one key at a time.
 inline void typeText(QQuickWindow &window, const QString &text)
 {
