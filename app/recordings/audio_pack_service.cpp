@@ -264,9 +264,14 @@ void AudioPackService::_bindAudioHooks()
         Q_EMIT changed();
     };
     m_player->onError = [this](const QString &error) {
-        qCWarning(lcAudio).noquote() << QStringLiteral("錄音播放失敗：") + error;
+        const QString message = QStringLiteral("錄音播放失敗：") + error;
+        qCWarning(lcAudio).noquote() << message;
+        // A pipeline may name several errors for one failed file: the learner hears of the first.
+        if (m_currentKey.isEmpty())
+            return;
         m_currentKey.clear();
         Q_EMIT changed();
+        Q_EMIT playbackFailed(message);
     };
 }
 

@@ -89,6 +89,9 @@ Q_SIGNALS:
     void changed();
     void positionChanged();
     void durationChanged();
+    // A recording could not be played (the media stack or the file); the
+    // message is for the learner.
+    void playbackFailed(const QString &message);
 
 private:
     struct Kind;
