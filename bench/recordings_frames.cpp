@@ -12,6 +12,7 @@
 #include "platform/app_entry.h"
 #include "recordings/lesson_audio_bar_view_model.h"
 #include "screens/routes.h"
+#include "screens/ui_support.h"
 #include "server.h"
 #include "shell/app_context.h"
 #include "ui/navigator.h"
@@ -33,18 +34,6 @@ namespace {
 
 constexpr qint64 kSize = 50LL * 1024 * 1024;
 
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
-
 // Frames drawn back to back until `stop` says so; the time of each, in ms.
 // With `marked`, the frames during which it was set go to `markedMs` instead.
 std::vector<double> frames(QQuickView &view, const std::function<bool(int)> &stop, bool *marked = nullptr,
@@ -65,9 +54,9 @@ std::vector<double> frames(QQuickView &view, const std::function<bool(int)> &sto
     });
     t.start();
     view.update();
-    waitUntil([&] { return stop(int(ms.size())); }, 600000);
+    uitest::waitFor([&] { return stop(int(ms.size())); }, 600000);
     QObject::disconnect(conn);
-    waitUntil([] { return false; }, 100);
+    uitest::waitFor([] { return false; }, 100);
     if (!ms.empty())
         ms.erase(ms.begin());   // from the request, not a whole frame
     return ms;
@@ -83,19 +72,6 @@ void report(const char *what, std::vector<double> ms, double seconds)
     const auto over = std::count_if(ms.begin(), ms.end(), [](double v) { return v > 16.7; });
     std::printf("%s, %zu frames in %.1f s: median %.1f ms, 95th %.1f ms, max %.1f ms, %ld over 16.7 ms\n", what,
                 ms.size(), seconds, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), long(over));
-}
-
-// The bar's view-model, along the visual tree (the page's list holds it in a delegate).
-LessonAudioBarViewModel *findBar(QQuickItem *item)
-{
-    if (!item)
-        return nullptr;
-    if (auto *own = item->findChild<LessonAudioBarViewModel *>(QString(), Qt::FindDirectChildrenOnly))
-        return own;
-    for (QQuickItem *child : item->childItems())
-        if (auto *found = findBar(child))
-            return found;
-    return nullptr;
 }
 
 } // namespace
@@ -144,23 +120,24 @@ int main(int argc, char **argv)
     if (quorvel_app_main(&context) != 0)
         return 1;
     view.show();
-    if (!waitUntil([] { return AppContext::instance().ready(); }, 20000)) {
+    if (!uitest::waitFor([] { return AppContext::instance().ready(); }, 20000)) {
         std::fprintf(stderr, "the program did not start\n");
         return 1;
     }
     Navigator::instance().push(LessonRoute{QStringLiteral("s1"), 3});
     LessonAudioBarViewModel *bar = nullptr;
-    waitUntil([&] { return (bar = findBar(view.contentItem())) != nullptr; }, 10000);
+    uitest::waitFor(
+        [&] { return (bar = uitest::findModel<LessonAudioBarViewModel>(view.contentItem())) != nullptr; }, 10000);
     if (!bar) {
         std::fprintf(stderr, "the lesson page has no audio bar\n");
         return 1;
     }
     bar->setMode(QStringLiteral("recording"));
-    if (!waitUntil([&] { return bar->recordingState() == QLatin1String("offer"); }, 10000)) {
+    if (!uitest::waitFor([&] { return bar->recordingState() == QLatin1String("offer"); }, 10000)) {
         std::fprintf(stderr, "the bar offers no download: %s\n", qPrintable(bar->recordingState()));
         return 1;
     }
-    waitUntil([] { return false; }, 800);
+    uitest::waitFor([] { return false; }, 800);
 
     std::printf("renderer: %s, window %dx%d, %lld MB from 127.0.0.1\n",
                 qPrintable(qEnvironmentVariable("QT_QUICK_BACKEND", "default")), view.width(), view.height(),
