@@ -60,7 +60,7 @@ QCoro::Task<Attempt> attempt(std::shared_ptr<HttpClient> http, std::shared_ptr<F
         }
         // The whole file again: what was there is of no use.
         if (!files->writeFile(job.part, {})) {
-            stopReason = QStringLiteral("無法寫入文件");
+            stopReason = job.writeFailure;
             return false;
         }
         total = head.contentLength;
@@ -68,7 +68,7 @@ QCoro::Task<Attempt> attempt(std::shared_ptr<HttpClient> http, std::shared_ptr<F
     };
     HttpClient::PieceFn onPiece = [&](const QByteArray &piece) {
         if (!files->appendFile(job.part, piece)) {
-            stopReason = QStringLiteral("無法寫入文件");
+            stopReason = job.writeFailure;
             return false;
         }
         written += piece.size();
@@ -108,20 +108,31 @@ bool parseContentRange(const QByteArray &value, qint64 &start, qint64 &total)
     return ok;
 }
 
-QCoro::Task<FileDownloadResult> downloadFile(std::shared_ptr<HttpClient> http, std::shared_ptr<FileSystem> files,
-                                             FileDownload job)
+QCoro::Task<FileDownloadResult> fetchPart(std::shared_ptr<HttpClient> http, std::shared_ptr<FileSystem> files,
+                                          FileDownload job)
 {
     FileDownloadResult out;
     Attempt a = co_await attempt(http, files, job);
     if (a.restart)
         a = co_await attempt(http, files, job);
     if (a.restart)
-        a.failure = QStringLiteral("服務的字節範圍與本地文件不符");
-    if (!a.ok) {
-        out.failure = a.failure;
+        a.failure = job.rangeFailure;
+    out.ok = a.ok;
+    out.failure = a.failure;
+    co_return out;
+}
+
+QCoro::Task<FileDownloadResult> downloadFile(std::shared_ptr<HttpClient> http, std::shared_ptr<FileSystem> files,
+                                             FileDownload job)
+{
+    const QString part = job.part;
+    const QString target = job.target;
+    auto fetch = fetchPart(std::move(http), files, std::move(job));
+    FileDownloadResult out = co_await std::move(fetch);
+    if (!out.ok)
         co_return out;
-    }
-    if (!files->replaceFile(job.part, job.target)) {
+    out.ok = false;
+    if (!files->replaceFile(part, target)) {
         out.failure = QStringLiteral("無法保存文件");
         co_return out;
     }

@@ -28,6 +28,9 @@ struct FileDownload {
     std::function<void(qint64 have, qint64 total)> onProgress;
     // A further check of the answer's head; a message refuses it.
     std::function<QString(const HttpStreamResult &head)> checkHead;
+    // What the failures below say, in the caller's words.
+    QString writeFailure = QStringLiteral("無法寫入文件");
+    QString rangeFailure = QStringLiteral("服務的字節範圍與本地文件不符");
 };
 
 struct FileDownloadResult {
@@ -38,6 +41,12 @@ struct FileDownloadResult {
 // "bytes 100-999/1000" → start 100, total 1000 (-1 for "*").
 bool parseContentRange(const QByteArray &value, qint64 &start, qint64 &total);
 
+// Fetches the file into job.part only (continuing what is there), leaving
+// the check and the move into place to the caller; job.target is not used.
+QCoro::Task<FileDownloadResult> fetchPart(std::shared_ptr<HttpClient> http, std::shared_ptr<FileSystem> files,
+                                          FileDownload job);
+
+// fetchPart, then the partial file renamed to job.target.
 QCoro::Task<FileDownloadResult> downloadFile(std::shared_ptr<HttpClient> http, std::shared_ptr<FileSystem> files,
                                              FileDownload job);
 

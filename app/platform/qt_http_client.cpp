@@ -9,6 +9,10 @@
 
 namespace quorvel {
 
+namespace {
+constexpr qint64 kStreamBufferBytes = 256 * 1024;
+} // namespace
+
 QtHttpClient::QtHttpClient() : m_nam(new QNetworkAccessManager)
 {
     m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -57,6 +61,9 @@ QCoro::Task<HttpStreamResult> QtHttpClient::stream(HttpRequest request, HeadFn o
     for (const auto &[name, value] : request.headers)
         req.setRawHeader(name, value);
     QPointer<QNetworkReply> reply = m_nam->sendCustomRequest(req, request.method, request.body);
+    // The body is handed over piece by piece on the UI thread: a bounded buffer
+    // keeps the network from heaping up more than a frame's share of work for it.
+    reply->setReadBufferSize(kStreamBufferBytes);
 
     // Shared with the callbacks below, which may outlive this frame's locals
     // only until the reply is deleted at the end.

@@ -32,6 +32,11 @@ AudioPackService::AudioPackService(Deps deps, QObject *parent) : QObject(parent)
 {
     if (m_deps.player)
         m_player = m_deps.player();
+    m_progressFlush.setSingleShot(true);
+    connect(&m_progressFlush, &QTimer::timeout, this, [this] {
+        m_progressTold.start();
+        Q_EMIT changed();
+    });
 }
 
 AudioPackService::~AudioPackService()
@@ -187,12 +192,22 @@ QCoro::Task<std::optional<QString>> AudioPackService::_download(const Kind &kind
         if (alive.expired() || total <= 0 || this->*kind.downloadingKey != key)
             return;
         this->*kind.progress = std::min(1.0, double(have) / double(total));
-        // The bar shows whole percents: more notifications would only redraw it.
+        // The bar shows whole percents, a frame at a time: more notifications
+        // would only redraw it, and on a fast line they would come by the hundred a second.
         const int percent = int(std::floor(this->*kind.progress * 100));
-        if (percent != shownPercent) {
-            shownPercent = percent;
-            Q_EMIT changed();
+        if (percent == shownPercent)
+            return;
+        const qint64 interval = m_deps.progressInterval.count();
+        const qint64 since = m_progressTold.isValid() ? m_progressTold.elapsed() : interval;
+        if (since < interval) {
+            if (!m_progressFlush.isActive())
+                m_progressFlush.start(int(interval - since));
+            return;
         }
+        shownPercent = percent;
+        m_progressFlush.stop();
+        m_progressTold.start();
+        Q_EMIT changed();
     };
 
     const auto http = m_deps.http();
@@ -264,9 +279,14 @@ void AudioPackService::_bindAudioHooks()
         Q_EMIT changed();
     };
     m_player->onError = [this](const QString &error) {
-        qCWarning(lcAudio).noquote() << QStringLiteral("錄音播放失敗：") + error;
+        const QString message = QStringLiteral("錄音播放失敗：") + error;
+        qCWarning(lcAudio).noquote() << message;
+        // A pipeline may name several errors for one failed file: the learner hears of the first.
+        if (m_currentKey.isEmpty())
+            return;
         m_currentKey.clear();
         Q_EMIT changed();
+        Q_EMIT playbackFailed(message);
     };
 }
 

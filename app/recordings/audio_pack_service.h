@@ -6,9 +6,11 @@
 #include "recordings/recording_manifest.h"
 
 #include <QCoroTask>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,6 +37,8 @@ public:
         std::function<std::shared_ptr<AudioPlayer>()> player;
         // Limits the wait for a download's answer; the body may take its time.
         std::chrono::milliseconds connectTimeout{20000};
+        // Download progress is told no more often than a screen shows frames.
+        std::chrono::milliseconds progressInterval{16};
     };
 
     static constexpr const char *kManifestAsset = "data/recordings_manifest.json";
@@ -89,6 +93,9 @@ Q_SIGNALS:
     void changed();
     void positionChanged();
     void durationChanged();
+    // A recording could not be played (the media stack or the file); the
+    // message is for the learner.
+    void playbackFailed(const QString &message);
 
 private:
     struct Kind;
@@ -115,6 +122,8 @@ private:
     qint64 m_duration = 0;
     bool m_hooksBound = false;
     QString m_dir;
+    QElapsedTimer m_progressTold;
+    QTimer m_progressFlush;   // tells a step that came too soon, a frame later
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -23,12 +23,6 @@ bool isHexDigest(const QString &s)
 
 } // namespace
 
-struct UpdateService::Fetched {
-    bool ok = false;
-    bool restart = false;   // the partial file was dropped: try once more from the start
-    QString failure;
-};
-
 UpdateService::UpdateService(Deps deps, QObject *parent) : QObject(parent), m_deps(std::move(deps)) {}
 
 QString UpdateService::runningPlatform()
@@ -196,85 +190,6 @@ QCoro::Task<bool> UpdateService::matchesDigest(QString path, QString sha256)
     co_return digest && QString::fromLatin1(digest->toHex()) == sha256;
 }
 
-QCoro::Task<UpdateService::Fetched> UpdateService::fetch(UpdateInfo info, QString part)
-{
-    const auto files = m_deps.files();
-    Fetched out;
-    const qint64 have = std::max<qint64>(files->fileSize(part), 0);
-
-    HttpRequest req;
-    req.url = QUrl(info.url);
-    req.timeout = connectTimeout;
-    // Byte ranges only make sense on the bytes as stored.
-    req.headers = {{"Accept-Encoding", "identity"}};
-    if (have > 0)
-        req.headers.append({"Range", "bytes=" + QByteArray::number(have) + "-"});
-
-    qint64 base = 0;       // bytes of the package before this answer's body
-    qint64 total = -1;     // the package's whole length, when known
-    qint64 received = 0;
-    QString stopReason;
-    HttpClient::HeadFn onHead = [&](const HttpStreamResult &head) {
-        if (!isTrustedPackageUrl(head.url)) {
-            stopReason = QStringLiteral("安裝包地址不安全");
-            return false;
-        }
-        if (head.status == 416) {
-            // The partial file is no prefix of this package.
-            files->removeFile(part);
-            out.restart = true;
-            return false;
-        }
-        // Some servers answer a range with 200 and a Content-Range: a range all the same.
-        const bool ranged =
-            head.status == 206 || (head.status == 200 && have > 0 && !head.header("Content-Range").isEmpty());
-        if (ranged) {
-            qint64 start = 0;
-            if (!parseContentRange(head.header("Content-Range"), start, total) || start != have) {
-                files->removeFile(part);
-                out.restart = true;
-                return false;
-            }
-            base = have;
-            return true;
-        }
-        if (head.status != 200) {
-            stopReason = QStringLiteral("下載失敗 HTTP %1").arg(head.status);
-            return false;
-        }
-        // The whole package again: the partial file is of no use.
-        if (have > 0 && !files->writeFile(part, {})) {
-            stopReason = QStringLiteral("無法寫入安裝包");
-            return false;
-        }
-        total = head.contentLength;
-        return true;
-    };
-    HttpClient::PieceFn onPiece = [&](const QByteArray &piece) {
-        if (!files->appendFile(part, piece)) {
-            stopReason = QStringLiteral("無法寫入安裝包");
-            return false;
-        }
-        received += piece.size();
-        if (total >= 1)
-            setProgress(std::min(1.0, double(base + received) / double(total)));
-        return true;
-    };
-    const auto http = m_deps.http();
-    const HttpStreamResult res = co_await http->stream(std::move(req), std::move(onHead), std::move(onPiece));
-    if (out.restart)
-        co_return out;
-    if (!stopReason.isEmpty())
-        out.failure = stopReason;
-    else if (res.status == 0)
-        out.failure = res.error.isEmpty() ? QStringLiteral("無法連接服務") : res.error;
-    else if (!res.complete)
-        out.failure = res.error.isEmpty() ? QStringLiteral("下載中斷") : res.error;
-    else
-        out.ok = true;
-    co_return out;
-}
-
 QCoro::Task<std::optional<QString>> UpdateService::download(UpdateInfo info)
 {
     // One download at a time: two would write the same file.
@@ -308,12 +223,24 @@ QCoro::Task<std::optional<QString>> UpdateService::download(UpdateInfo info)
             // Downloaded completely by an earlier run.
             qCInfo(lcUpdate) << "package already downloaded:" << file;
         } else {
-            Fetched fetched = co_await fetch(info, part);
-            if (fetched.restart)
-                fetched = co_await fetch(info, part);
-            if (fetched.restart)
-                failure = QStringLiteral("服務不接受續傳");
-            else if (!fetched.ok)
+            FileDownload job;
+            job.url = QUrl(info.url);
+            job.part = part;
+            job.connectTimeout = connectTimeout;
+            job.writeFailure = QStringLiteral("無法寫入安裝包");
+            job.rangeFailure = QStringLiteral("服務不接受續傳");
+            // A redirect may not lead the package anywhere but where it may come from.
+            job.checkHead = [](const HttpStreamResult &head) {
+                return isTrustedPackageUrl(head.url) ? QString() : QStringLiteral("安裝包地址不安全");
+            };
+            job.onProgress = [this](qint64 have, qint64 total) {
+                if (total >= 1)
+                    setProgress(std::min(1.0, double(have) / double(total)));
+            };
+            // The package is checked before it takes its name, so only the partial file is fetched.
+            auto fetch = fetchPart(m_deps.http(), files, std::move(job));
+            const FileDownloadResult fetched = co_await std::move(fetch);
+            if (!fetched.ok)
                 failure = fetched.failure;
             else if (!co_await matchesDigest(part, info.sha256)) {
                 files->removeFile(part);

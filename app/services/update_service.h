@@ -90,13 +90,11 @@ Q_SIGNALS:
     void messageChanged();
 
 private:
-    struct Fetched;
     void setPhase(UpdatePhase phase);
     void setProgress(double progress);
     void setMessage(const QString &message);
     void fail(const QString &message);
     QCoro::Task<bool> matchesDigest(QString path, QString sha256);
-    QCoro::Task<Fetched> fetch(UpdateInfo info, QString part);
 
     Deps m_deps;
     UpdatePhase m_phase = UpdatePhase::Idle;

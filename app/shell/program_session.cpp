@@ -112,6 +112,8 @@ AudioPackService &ProgramSession::recordings()
             [this] { return m_prefs.get(); },
             [platform = &m_platform] { return platform->audioPlayer; },
         });
+        QObject::connect(m_recordings.get(), &AudioPackService::playbackFailed, m_recordings.get(),
+                         [](const QString &message) { TransientMessages::instance().show(message); });
     }
     return *m_recordings;
 }

@@ -1,7 +1,9 @@
 // The audio player on Qt Multimedia. Where the machine has no audio device
-// (or QUORVEL_AUDIO_NULL_OUTPUT is set, as in tests) the player runs without
-// an output: the file still plays through its clock, silently.
+// (or QUORVEL_AUDIO_NULL_OUTPUT is set, as in tests) the output is muted: the
+// file still plays through its clock, silently. A media stack that cannot play
+// is reported through onError on every play, never brought up.
 
+#include "media_stack.h"
 #include "platform/audio_player.h"
 #include "platform/platform_registry.h"
 
@@ -18,10 +20,15 @@ class QtAudioPlayer final : public AudioPlayer {
 public:
     void play(const QString &path) override
     {
-        QMediaPlayer &p = player();
-        p.stop();
-        p.setSource(QUrl::fromLocalFile(path));
-        p.play();
+        QMediaPlayer *p = player();
+        if (!p) {
+            if (onError)
+                onError(m_problem);
+            return;
+        }
+        p->stop();
+        p->setSource(QUrl::fromLocalFile(path));
+        p->play();
     }
     void pause() override
     {
@@ -61,17 +68,26 @@ private:
     // The media back end (GStreamer and its plugins, the audio devices) is
     // brought up on the first play, not at start-up: most runs never play a
     // recording, and bringing it up costs a noticeable part of the start.
-    QMediaPlayer &player()
+    // None (and m_problem says why) when the media stack cannot play here.
+    QMediaPlayer *player()
     {
         if (m_player)
-            return *m_player;
-        m_player = std::make_unique<QMediaPlayer>();
-        const bool silent = qEnvironmentVariableIntValue("QUORVEL_AUDIO_NULL_OUTPUT") != 0
-                            || QMediaDevices::audioOutputs().isEmpty();
-        if (!silent) {
-            m_output = std::make_unique<QAudioOutput>();
-            m_player->setAudioOutput(m_output.get());
+            return m_player.get();
+        m_problem = mediaStackProblem();
+        if (!m_problem.isEmpty())
+            return nullptr;
+        auto created = std::make_unique<QMediaPlayer>();
+        if (created->error() != QMediaPlayer::NoError) {
+            m_problem = created->errorString();
+            return nullptr;
         }
+        m_player = std::move(created);
+        // Without an output GStreamer neither times nor ends the file; a muted
+        // one keeps the clock running where nothing may be heard.
+        m_output = std::make_unique<QAudioOutput>();
+        m_output->setMuted(qEnvironmentVariableIntValue("QUORVEL_AUDIO_NULL_OUTPUT") != 0
+                           || QMediaDevices::audioOutputs().isEmpty());
+        m_player->setAudioOutput(m_output.get());
         QMediaPlayer *p = m_player.get();
         QObject::connect(p, &QMediaPlayer::durationChanged, p, [this](qint64 d) {
             if (onDuration)
@@ -89,9 +105,10 @@ private:
             if (onError)
                 onError(text);
         });
-        return *m_player;
+        return p;
     }
 
+    QString m_problem;
     // Declared before the player, so the player is destroyed first.
     std::unique_ptr<QAudioOutput> m_output;
     std::unique_ptr<QMediaPlayer> m_player;

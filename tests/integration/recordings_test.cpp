@@ -12,7 +12,9 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace quorvel {
 namespace {
@@ -32,8 +34,12 @@ public:
     QCoro::Task<HttpStreamResult> stream(HttpRequest request, HeadFn onHead, PieceFn onPiece) override
     {
         requests << request;
+        PieceFn counted = [this, onPiece](const QByteArray &piece) {
+            bodyBytes += piece.size();
+            return onPiece(piece);
+        };
         auto inner = m_inner;
-        co_return co_await inner->stream(std::move(request), std::move(onHead), std::move(onPiece));
+        co_return co_await inner->stream(std::move(request), std::move(onHead), std::move(counted));
     }
     QByteArray header(int i, const QByteArray &name) const
     {
@@ -43,6 +49,8 @@ public:
         return {};
     }
     QList<HttpRequest> requests;
+    // Read by the service's thread too, where a cut waits for the first bytes.
+    std::atomic<qint64> bodyBytes{0};
 
 private:
     std::shared_ptr<HttpClient> m_inner;
@@ -65,6 +73,13 @@ protected:
         o.recordingsDir = served.toStdString();
         o.port = 0;
         o.accessLog = false;
+        // A cut hangs up only once this client holds some of the body, however
+        // slowly the machine lets it read.
+        http_ = std::make_shared<RecordingClient>(std::make_shared<QtHttpClient>());
+        o.beforeCut = [client = http_] {
+            for (int waited = 0; waited < 10000 && client->bodyBytes.load() == 0; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         server_ = std::make_unique<ds::DevServer>(o);
         port_ = server_->start();
 
@@ -72,15 +87,20 @@ protected:
             {"sid": "s1", "week": 3, "key": "s1_w03", "url": "recordings/s1_w03.mp3", "bytes": 716817,
              "deep_url": "recordings/s1_w03_deep.mp3", "deep_bytes": 92165, "deep_seconds": 40}]})");
         QDir(audioDir()).removeRecursively();
-        http_ = std::make_shared<RecordingClient>(std::make_shared<QtHttpClient>());
+        // Every whole percent told: loopback is faster than any frame.
+        makeService(std::chrono::milliseconds(0));
+        entry_ = service_->entryFor(QStringLiteral("s1"), 3).value();
+    }
+
+    void makeService(std::chrono::milliseconds progressInterval)
+    {
         service_ = std::make_unique<AudioPackService>(AudioPackService::Deps{
             [this] { return std::static_pointer_cast<HttpClient>(http_); },
             [this] { return std::static_pointer_cast<FileSystem>(platform_.files); },
             [this] { return std::static_pointer_cast<Assets>(platform_.assets); }, [this] { return &prefs_; },
             [this] { return std::static_pointer_cast<AudioPlayer>(platform_.audioPlayer); },
-            std::chrono::milliseconds(400)});
+            std::chrono::milliseconds(400), progressInterval});
         service_->loadManifest();
-        entry_ = service_->entryFor(QStringLiteral("s1"), 3).value();
     }
 
     void TearDown() override
@@ -178,6 +198,23 @@ TEST_F(RecordingsAgainstServer, WithoutALengthProgressStaysAtZeroUntilTheEnd)
     ASSERT_EQ(run(service_->download(entry_, baseUrl())), lessonFile());
     EXPECT_EQ(read(lessonFile()), lesson_);
     EXPECT_EQ(seen, QList<double>{0.0});
+    EXPECT_DOUBLE_EQ(service_->downloadProgress(), 1.0);
+}
+
+TEST_F(RecordingsAgainstServer, ProgressIsToldNoMoreOftenThanTheScreenShowsIt)
+{
+    // A frame longer than the whole download: the first step is told, the rest wait for it.
+    makeService(std::chrono::hours(1));
+    QList<double> seen;
+    QObject::connect(service_.get(), &AudioPackService::changed, [&] {
+        if (!service_->downloadingKey().isEmpty())
+            seen << service_->downloadProgress();
+    });
+    ASSERT_EQ(run(service_->download(entry_, baseUrl())), lessonFile());
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen[0], 0.0);
+    EXPECT_GT(seen[1], 0.0);
+    EXPECT_LT(seen[1], 1.0);
     EXPECT_DOUBLE_EQ(service_->downloadProgress(), 1.0);
 }
 

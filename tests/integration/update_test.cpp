@@ -13,8 +13,10 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <thread>
 
 namespace quorvel {
 namespace {
@@ -51,7 +53,8 @@ public:
     }
     QList<HttpRequest> requests;
     QStringList heads;   // status, declared length and range of each answer
-    qint64 bodyBytes = 0;
+    // Read by the service's thread too, where a cut waits for the first bytes.
+    std::atomic<qint64> bodyBytes{0};
 
 private:
     std::shared_ptr<HttpClient> m_inner;
@@ -89,6 +92,13 @@ protected:
         o.updatesDir = updates.toStdString();
         o.port = 0;
         o.accessLog = false;
+        // A cut hangs up only once this client holds some of the body, however
+        // slowly the machine lets it read.
+        http_ = std::make_shared<CountingClient>(std::make_shared<QtHttpClient>());
+        o.beforeCut = [client = http_] {
+            for (int waited = 0; waited < 10000 && client->bodyBytes.load() == 0; ++waited)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        };
         server_ = std::make_unique<ds::DevServer>(o);
         port_ = server_->start();
         offer("v1.15.0", std::string("/downloads/updates/") + kPackage);
@@ -101,7 +111,6 @@ protected:
         server_->store().addFault(withDigest);
 
         QDir(platform_.files->tempDir() + QStringLiteral("/updates")).removeRecursively();
-        http_ = std::make_shared<CountingClient>(std::make_shared<QtHttpClient>());
         service_ = makeService();
     }
 
@@ -263,7 +272,7 @@ TEST_F(UpdateAgainstServer, ABrokenDownloadIsNotOfferedAndTheNextOneResumes)
     run(service_->install());
     EXPECT_EQ(service_->message(), QStringLiteral("安裝包不存在，請重新下載"));
 
-    const qint64 firstBytes = http_->bodyBytes;
+    const qint64 firstBytes = http_->bodyBytes.load();
     http_->heads.clear();
     ASSERT_GT(firstBytes, 0);
     ASSERT_LT(firstBytes, package_.size());
@@ -275,7 +284,7 @@ TEST_F(UpdateAgainstServer, ABrokenDownloadIsNotOfferedAndTheNextOneResumes)
     ASSERT_EQ(http_->requests.size(), 1);
     EXPECT_EQ(rangeOf(http_->requests.first()), "bytes=" + QByteArray::number(firstBytes) + "-");
     // Only the missing part came over the wire.
-    EXPECT_EQ(http_->bodyBytes, package_.size());
+    EXPECT_EQ(http_->bodyBytes.load(), package_.size());
     EXPECT_EQ(QDir(updatesDir()).entryList(QDir::Files), QStringList{QStringLiteral("quorvel_1.15.0.deb")});
 }
 

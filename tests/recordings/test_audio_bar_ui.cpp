@@ -6,6 +6,9 @@
 #include "fakes/fakes.h"
 #include "records/app_state.h"
 #include "recordings/audio_pack_service.h"
+#include "recordings/deep_reading_controls_view_model.h"
+#include "recordings/lesson_audio_bar_view_model.h"
+#include "screens/routes.h"
 #include "shell/app_context.h"
 #include "shell/pages.h"
 #include "shell/program_session.h"
@@ -172,6 +175,122 @@ TEST_P(AudioBarUiTest, DownloadPlayPauseSeekAndSwitchModes)
     EXPECT_TRUE(dump().find("自動朗讀暫不可用：") != std::string::npos) << dump();
     shot("notice");
     EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
+}
+
+// Every state of the bar and of the deep-reading controls, wide and narrow,
+// in the theme of the run. Run with --gtest_also_run_disabled_tests and
+// QUORVEL_SHOT_DIR set; each picture is the strip of the window around the controls.
+TEST_P(AudioBarUiTest, DISABLED_Screenshots)
+{
+    const QString dir = qEnvironmentVariable("QUORVEL_SHOT_DIR", QStringLiteral("/tmp/audio-shots"));
+    QDir().mkpath(dir);
+    auto list = [this]() -> QQuickItem * {
+        for (QQuickItem *item : view.contentItem()->findChildren<QQuickItem *>())
+            if (item->inherits("QQuickListView") && item->isVisible())
+                return item;
+        return nullptr;
+    };
+    // Scrolls the lesson so that the item stands near the top, and saves the strip around it.
+    auto capture = [&](const char *name, const std::function<QQuickItem *()> &find) {
+        QQuickItem *l = list();
+        const QVariant back = l ? l->property("contentY") : QVariant();
+        for (int width : {1280, 420}) {
+            view.resize(width, 1100);
+            QTest::qWait(250);
+            QQuickItem *item = find();
+            ASSERT_TRUE(item) << name;
+            if (l) {
+                const qreal y = item->mapToItem(l->property("contentItem").value<QQuickItem *>(), QPointF()).y();
+                l->setProperty("contentY", std::max<qreal>(0, y - 40));
+                QTest::qWait(250);
+            }
+            const QRectF r = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+            const QRect strip(0, std::max(0, int(r.top()) - 24), width, int(r.height()) + 48);
+            const QString file = QStringLiteral("%1/%2-%3-%4.png")
+                                     .arg(dir, QString::fromLatin1(name), GetParam() == 2 ? "dark" : "light")
+                                     .arg(width);
+            EXPECT_TRUE(view.grabWindow().copy(strip).save(file)) << file.toStdString();
+        }
+        view.resize(1280, 1100);
+        if (l)
+            l->setProperty("contentY", back);
+        QTest::qWait(150);
+    };
+    auto barModel = [this] { return findModel<LessonAudioBarViewModel>(view.contentItem()); };
+    auto deepModel = [this] { return findModel<DeepReadingControlsViewModel>(view.contentItem()); };
+    auto barItem = [&]() -> QQuickItem * { return barModel() ? qobject_cast<QQuickItem *>(barModel()->parent()) : nullptr; };
+    auto deepItem = [&]() -> QQuickItem * {
+        return deepModel() ? qobject_cast<QQuickItem *>(deepModel()->parent()) : nullptr;
+    };
+    auto &player = *platform.audioPlayer;
+
+    clickText("第一季");
+    ASSERT_TRUE(waitFor([&] { return Navigator::instance().depth() == 2; }));
+    clickText("暫停");
+    ASSERT_TRUE(waitFor([&] { return shows("朗讀這一課"); })) << dump();
+    settle();
+    capture("bar-auto-idle", barItem);
+    capture("deep-offer", deepItem);
+
+    clickText("完整錄音");
+    ASSERT_TRUE(waitFor([&] { return shows("下載錄音（4.8 MB）"); })) << dump();
+    capture("bar-offer", barItem);
+
+    HttpResponse mp3;
+    mp3.status = 200;
+    mp3.body = QByteArray(4096, 'a');
+    platform.http->enqueue(mp3, std::chrono::milliseconds(4000));
+    click(view, named("download"));
+    ASSERT_TRUE(waitFor([&] { return shows("正在下載 0%（4.8 MB），完成後自動可離線收聽"); })) << dump();
+    capture("bar-downloading", barItem);
+    ASSERT_TRUE(waitFor([&] { return shows("已下載 · 可離線收聽"); }, 8000)) << dump();
+    capture("bar-ready", barItem);
+
+    click(view, named("playPause"));
+    ASSERT_TRUE(waitFor([&] { return player.state() == AudioPlayer::State::Playing; }));
+    player.reachDuration(3725000);
+    player.moveTo(65000);
+    capture("bar-playing", barItem);
+    click(view, named("playPause"));
+    ASSERT_TRUE(waitFor([&] { return player.state() == AudioPlayer::State::Paused; }));
+    capture("bar-paused", barItem);
+
+    // The deep recording: fetched, ready, playing and paused.
+    platform.http->enqueue(mp3, std::chrono::milliseconds(4000));
+    QQuickItem *deep = deepItem();
+    ASSERT_TRUE(deep);
+    QMetaObject::invokeMethod(deepModel(), "download");
+    ASSERT_TRUE(waitFor([&] { return shows("正在下載深入閱讀錄音 0%（1.0 MB）"); })) << dump();
+    capture("deep-downloading", deepItem);
+    ASSERT_TRUE(waitFor([&] { return named("deepPlay") != nullptr; }, 8000)) << dump();
+    capture("deep-ready", deepItem);
+    QMetaObject::invokeMethod(deepModel(), "playAudio");
+    ASSERT_TRUE(waitFor([&] { return player.state() == AudioPlayer::State::Playing; }));
+    player.reachDuration(93000);
+    player.moveTo(30000);
+    capture("deep-playing", deepItem);
+    QMetaObject::invokeMethod(deepModel(), "toggleAudio");
+    ASSERT_TRUE(waitFor([&] { return player.state() == AudioPlayer::State::Paused; }));
+    capture("deep-paused", deepItem);
+
+    // Read-aloud with no speech engine: the framed notice.
+    click(view, named("modeAuto"));
+    ASSERT_TRUE(waitFor([&] { return named("readAloud") != nullptr; })) << dump();
+    click(view, named("readAloud"));
+    ASSERT_TRUE(waitFor([&] { return shows("再試一次"); })) << dump();
+    capture("bar-notice", barItem);
+
+    // A lesson the manifest does not list.
+    Navigator::instance().pop();
+    ASSERT_TRUE(waitFor([&] { return Navigator::instance().depth() == 2; }));
+    settle();
+    Navigator::instance().push(LessonRoute{QStringLiteral("s1"), 5});
+    ASSERT_TRUE(waitFor([&] { return barItem() != nullptr && named("modeRecording") != nullptr; })) << dump();
+    settle();
+    click(view, named("modeRecording"));
+    ASSERT_TRUE(waitFor([&] { return shows("本課暫無錄音，可用「自動朗讀」收聽"); })) << dump();
+    capture("bar-none", barItem);
+    TransientMessages::instance().dismiss();
 }
 
 INSTANTIATE_TEST_SUITE_P(Themes, AudioBarUiTest, ::testing::Values(1, 2));

@@ -231,9 +231,15 @@ TEST_F(AudioPackTest, ADeepRecordingStartsFromZeroAndAnUnplayableFileLetsGo)
     EXPECT_EQ(player.source, audioDir() + QStringLiteral("/s1_w03_deep.mp3"));
 
     player.failPlay = true;
+    QSignalSpy failed(service_.get(), &AudioPackService::playbackFailed);
     service_->playPause(w3);
     EXPECT_EQ(service_->currentKey(), QString());
     EXPECT_FALSE(service_->isPlaying());
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.first().first().toString(), QStringLiteral("錄音播放失敗：cannot decode"));
+    // A second error of the same failed file is not news.
+    player.onError(QStringLiteral("Internal data stream error."));
+    EXPECT_EQ(failed.count(), 1);
 }
 
 TEST_F(AudioPackTest, DeleteAllTakesBothKindsAndForgetsThem)

@@ -99,6 +99,22 @@ inline QQuickItem *findByProperty(QQuickItem *item, const char *name, const QStr
 }
 
 // A left click in the middle of an item, as the learner would make it.
+// The first object of type T that an item under `item` holds (a view-model
+// declared in a page or a delegate), searched along the visual tree, where
+// list delegates hang.
+template <typename T>
+T *findModel(QQuickItem *item)
+{
+    if (!item)
+        return nullptr;
+    if (T *own = item->findChild<T *>(QString(), Qt::FindDirectChildrenOnly))
+        return own;
+    for (QQuickItem *child : item->childItems())
+        if (T *found = findModel<T>(child))
+            return found;
+    return nullptr;
+}
+
 inline void click(QQuickWindow &window, QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

@@ -164,8 +164,11 @@ void writeReply(httplib::Response &res, Reply r, Delivery how)
             const size_t stopAt = how.cut ? size / 2 : size;
             res.set_content_provider(size, r.contentType,
                                      [=](size_t offset, size_t length, httplib::DataSink &sink) {
-                                         if (offset >= stopAt)
+                                         if (offset >= stopAt) {
+                                             if (how.beforeCut)
+                                                 how.beforeCut();
                                              return false;   // closes the connection
+                                         }
                                          std::string buf;
                                          const size_t n = std::min({kPiece, length, stopAt - offset});
                                          if (!readAt(offset, n, buf))
@@ -199,9 +202,13 @@ void writeReply(httplib::Response &res, Reply r, Delivery how)
         const size_t declared = std::max<size_t>(body->size(), 1);
         const size_t stopAt = body->size() / 2;
         res.set_content_provider(declared, type,
-                                 [body, stopAt](size_t offset, size_t, httplib::DataSink &sink) {
-                                     if (offset >= stopAt)
+                                 [body, stopAt, beforeCut = how.beforeCut](size_t offset, size_t,
+                                                                            httplib::DataSink &sink) {
+                                     if (offset >= stopAt) {
+                                         if (beforeCut)
+                                             beforeCut();
                                          return false;
+                                     }
                                      return sink.write(body->data() + offset, stopAt - offset);
                                  });
     } else {

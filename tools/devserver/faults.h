@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -48,6 +49,8 @@ void applyMemberFaults(const FaultRule &rule, Reply &reply);
 struct Delivery {
     bool cut = false;
     bool noLength = false;
+    // Runs on the serving thread once a cut answer has sent what it sends, just before it hangs up.
+    std::function<void()> beforeCut;
 };
 
 void writeReply(httplib::Response &res, Reply reply, Delivery how);

@@ -417,6 +417,8 @@ void DevServer::dispatch(const httplib::Request &req, httplib::Response &res, co
         applyMemberFaults(*fault, reply);
         how.cut = fault->cut;
         how.noLength = fault->noLength;
+        if (how.cut)
+            how.beforeCut = options_.beforeCut;
     }
     writeReply(res, std::move(reply), how);
 }

@@ -45,6 +45,11 @@ struct ServerOptions {
     // leaves room for its retry.
     int dbBusyTimeoutMs = 4000;
     bool accessLog = true;
+    // Runs on the serving thread just before a "cut" fault hangs up, after
+    // the part of the body it sends: a test waits here until its client has
+    // seen those bytes, so what the client holds at the cut does not depend
+    // on the machine's speed.
+    std::function<void()> beforeCut;
 };
 
 // Settings the admin command line can change (stored in the data file).

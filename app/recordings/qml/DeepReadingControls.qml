@@ -62,7 +62,7 @@ ColumnLayout {
         Layout.fillWidth: true
         visible: vm.state === "downloading"
         spacing: 4
-        ProgressBar { Layout.fillWidth: true; value: vm.progress }
+        QvProgressBar { Layout.fillWidth: true; value: vm.progress }
         Text {
             Layout.fillWidth: true
             text: vm.text

@@ -103,7 +103,7 @@ Rectangle {
                 Layout.fillWidth: true
                 visible: vm.recordingState === "downloading"
                 spacing: 6
-                ProgressBar { Layout.fillWidth: true; value: vm.progress }
+                QvProgressBar { Layout.fillWidth: true; value: vm.progress }
                 Text {
                     Layout.fillWidth: true
                     text: vm.recordingText

@@ -26,7 +26,10 @@ Rectangle {
             id: controlsSlot
             Layout.fillWidth: true
             Layout.leftMargin: 18
-            Layout.rightMargin: 12
+            // The page's "read from here" button rises in the card's top right
+            // corner under the pointer: the controls' stop and voice buttons
+            // stay clear of it.
+            Layout.rightMargin: 56
             Layout.topMargin: 8
             implicitHeight: childrenRect.height
         }
