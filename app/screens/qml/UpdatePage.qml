@@ -89,7 +89,7 @@ PageScaffold {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                 }
-                ProgressBar {
+                QvProgressBar {
                     Layout.fillWidth: true
                     visible: update.showProgress
                     value: update.progress
