@@ -7,12 +7,13 @@
 # Where the janus package is installed, the live classes' media server
 # starts and stops beside it, with a configuration generated in the data
 # folder (janus/): WebSocket API for the clients on QUORVEL_JANUS_WS_IP
-# (127.0.0.1) port QUORVEL_JANUS_WS_PORT (8188), HTTP API for the service
-# only, on 127.0.0.1 port QUORVEL_JANUS_HTTP_PORT (8088). Its admin key is
+# (127.0.0.1) port QUORVEL_JANUS_WS_PORT (8790), HTTP API for the service
+# only, on 127.0.0.1 port QUORVEL_JANUS_HTTP_PORT (8791). Its admin key is
 # made once, kept in the data folder (mode 600) and given to nobody else.
 # Without janus everything else works; the rooms then have no media.
 #
 #   scripts/devserver.sh start|stop|status
+#   scripts/devserver.sh media-start|media-stop   (the media server alone)
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,8 +27,8 @@ janus_dir=$data/janus
 janus_pidfile=$data/janus.pid
 janus_log=$data/janus.log
 janus_ws_ip=${QUORVEL_JANUS_WS_IP:-127.0.0.1}
-janus_ws_port=${QUORVEL_JANUS_WS_PORT:-8188}
-janus_http_port=${QUORVEL_JANUS_HTTP_PORT:-8088}
+janus_ws_port=${QUORVEL_JANUS_WS_PORT:-8790}
+janus_http_port=${QUORVEL_JANUS_HTTP_PORT:-8791}
 media_settings=$data/media-server.json
 
 # The pid in the pid file, when that process is still our server (a pid
@@ -276,5 +277,7 @@ case "${1:-}" in
   start) start ;;
   stop) stop ;;
   status) status ;;
-  *) echo "usage: $0 start|stop|status" >&2; exit 2 ;;
+  media-start) mkdir -p "$data"; chmod 700 "$data"; janus_start ;;
+  media-stop) janus_stop ;;
+  *) echo "usage: $0 start|stop|status|media-start|media-stop" >&2; exit 2 ;;
 esac

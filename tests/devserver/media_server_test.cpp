@@ -6,6 +6,7 @@
 #include "media_server.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
@@ -350,6 +351,58 @@ TEST(JanusMediaServer, SettingsFile)
         EXPECT_THROW(JanusSettings::load(file), std::runtime_error) << bad;
     }
     std::filesystem::remove_all(dir);
+}
+
+// Against a real Janus: run by janus_media_test.sh, which starts one and
+// names its settings; skipped otherwise.
+class JanusLive : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *file = std::getenv("QUORVEL_MEDIA_SETTINGS");
+        if (!file || !*file)
+            GTEST_SKIP() << "no media server here; janus_media_test.sh starts one";
+        settings_ = *JanusSettings::load(file);
+        media_ = makeJanusMediaServer(settings_);
+    }
+    // A class id no earlier run used: the server keeps its rooms.
+    static std::string freshClass()
+    {
+        return "c" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000000);
+    }
+    JanusSettings settings_;
+    std::unique_ptr<MediaServer> media_;
+};
+
+TEST_F(JanusLive, RoomsEntriesAndCommands)
+{
+    const std::string cls = freshClass();
+    std::string error;
+    const auto host = media_->admit({cls, "teacher-1", "主講老師", true}, error);
+    ASSERT_TRUE(host) << error;
+    const auto student = media_->admit({cls, "student-1", "學員 stud", false}, error);
+    ASSERT_TRUE(student) << error;
+    EXPECT_EQ(decodeCredential(*host)->pin, decodeCredential(*student)->pin);
+
+    // Nobody publishes yet: every command still goes through.
+    EXPECT_TRUE(media_->muteAll(cls, "teacher-1").ok());
+    EXPECT_TRUE(media_->setSpeaking(cls, "student-1", true).ok());
+    EXPECT_TRUE(media_->setSpeaking(cls, "student-1", false).ok());
+    EXPECT_TRUE(media_->setRecording(cls, true).ok());
+    EXPECT_TRUE(media_->setRecording(cls, false).ok());
+    EXPECT_TRUE(media_->remove(cls, "student-1").ok());
+}
+
+TEST_F(JanusLive, AWrongKeyMakesNoRoomAndIsNotRepeated)
+{
+    JanusSettings wrong = settings_;
+    wrong.adminKey = "not-the-key-0123";
+    auto media = makeJanusMediaServer(wrong);
+    std::string error;
+    EXPECT_FALSE(media->admit({freshClass(), "u", "n", false}, error));
+    EXPECT_NE(error.find("Unauthorized"), std::string::npos) << error;
+    EXPECT_EQ(error.find(wrong.adminKey), std::string::npos);
+    EXPECT_EQ(error.find(settings_.adminKey), std::string::npos);
 }
 
 } // namespace

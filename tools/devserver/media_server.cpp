@@ -29,25 +29,13 @@ constexpr const char *kAudioMid = "0";
 // VideoRoom's answer for a participant that publishes nothing (yet).
 constexpr int kNoSuchFeed = 428;
 
-std::string hex(const unsigned char *data, size_t n)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(n * 2);
-    for (size_t i = 0; i < n; ++i) {
-        out += digits[data[i] >> 4];
-        out += digits[data[i] & 15];
-    }
-    return out;
-}
-
 std::string randomHex(size_t bytes)
 {
     std::array<unsigned char, 32> raw{};
     bytes = std::min(bytes, raw.size());
     if (RAND_bytes(raw.data(), static_cast<int>(bytes)) != 1)
         throw std::runtime_error("no random bytes");
-    return hex(raw.data(), bytes);
+    return toHex(raw.data(), bytes);
 }
 
 // A plugin's answer: its data, or the error it gave.
@@ -165,7 +153,7 @@ private:
         unsigned int len = 0;
         HMAC(EVP_sha256(), s_.adminKey.data(), static_cast<int>(s_.adminKey.size()),
              reinterpret_cast<const unsigned char *>(data.data()), data.size(), out, &len);
-        return hex(out, std::min(len, 16u));
+        return toHex(out, std::min(len, 16u));
     }
     std::string secretOf(const std::string &classId) const { return derived("secret", classId); }
     std::string pinOf(const std::string &classId) const { return derived("pin", classId); }
