@@ -183,18 +183,24 @@ janus_start() {
   return 1
 }
 
+# Sends TERM and waits up to 10 s; false when the process is still there.
+stop_pid() {
+  local pid=$1
+  kill -TERM "$pid"
+  for _ in $(seq 1 100); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  ! kill -0 "$pid" 2>/dev/null
+}
+
 janus_stop() {
   local pid
   if ! pid=$(janus_pid); then
     rm -f "$janus_pidfile"
     return 0
   fi
-  kill -TERM "$pid"
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! stop_pid "$pid"; then
     echo "devserver: media server pid $pid did not stop" >&2
     return 1
   fi
@@ -246,13 +252,8 @@ stop() {
     echo "devserver: not running"
     return 0
   fi
-  kill -TERM "$pid"
   # Idle kept-alive connections are let go within a few seconds.
-  for _ in $(seq 1 100); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  if kill -0 "$pid" 2>/dev/null; then
+  if ! stop_pid "$pid"; then
     echo "devserver: pid $pid did not stop" >&2
     return 1
   fi
