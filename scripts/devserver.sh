@@ -31,33 +31,27 @@ janus_ws_port=${QUORVEL_JANUS_WS_PORT:-8790}
 janus_http_port=${QUORVEL_JANUS_HTTP_PORT:-8791}
 media_settings=$data/media-server.json
 
-# The pid in the pid file, when that process is still our server (a pid
+# The pid in pid file $1, when that process is still program $2 (a pid
 # may have been reused by something else since).
-server_pid() {
-  [ -f "$pidfile" ] || return 1
+pid_of() {
+  [ -f "$1" ] || return 1
   local pid
-  pid=$(cat "$pidfile" 2>/dev/null) || return 1
+  pid=$(cat "$1" 2>/dev/null) || return 1
   [[ "$pid" =~ ^[0-9]+$ ]] || return 1
   [ -r "/proc/$pid/cmdline" ] || return 1
   local exe
   exe=$(tr '\0' '\n' < "/proc/$pid/cmdline" | head -n 1)
-  [ "$(basename -- "$exe")" = quorvel-devserver ] || return 1
+  [ "$(basename -- "$exe")" = "$2" ] || return 1
   echo "$pid"
 }
+
+server_pid() { pid_of "$pidfile" quorvel-devserver; }
 
 answers() {
   (exec 3<>"/dev/tcp/127.0.0.1/${1:-$port}") 2>/dev/null
 }
 
-janus_pid() {
-  [ -f "$janus_pidfile" ] || return 1
-  local pid
-  pid=$(cat "$janus_pidfile" 2>/dev/null) || return 1
-  [[ "$pid" =~ ^[0-9]+$ ]] || return 1
-  [ -r "/proc/$pid/cmdline" ] || return 1
-  [ "$(basename -- "$(tr '\0' '\n' < "/proc/$pid/cmdline" | head -n 1)")" = janus ] || return 1
-  echo "$pid"
-}
+janus_pid() { pid_of "$janus_pidfile" janus; }
 
 # The admin key of an earlier start (rooms made with it stay usable), or a new one.
 janus_admin_key() {
