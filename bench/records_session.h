@@ -43,6 +43,7 @@ public:
     UpdateService &update() override { std::abort(); }
     ReminderService &reminder() override { std::abort(); }
     AudioPackService &recordings() override { std::abort(); }
+    RoomClientMaker roomClients() override { return {}; }
 
 private:
     AppState &m_app;

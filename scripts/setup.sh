@@ -18,3 +18,9 @@ sudo_cmd=""
 export DEBIAN_FRONTEND=noninteractive
 $sudo_cmd apt-get update -qq
 $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The janus package starts a system-wide media server that listens on every
+# interface with its stock settings; the project runs its own, configured
+# and bound by scripts/devserver.sh, so the system one is switched off.
+if printf '%s\n' "${missing[@]}" | grep -qx janus && [ -d /run/systemd/system ]; then
+  $sudo_cmd systemctl disable --now janus.service >/dev/null 2>&1 || true
+fi

@@ -3,6 +3,7 @@
 #include "live/live_room_list.h"
 #include "live/live_room_list_view_model.h"
 #include "live/live_time.h"
+#include "ui/session.h"
 
 #include <QPointer>
 
@@ -10,16 +11,20 @@ namespace quorvel {
 
 LiveClassViewModel::LiveClassViewModel(QObject *parent) : ScreenViewModel(parent)
 {
-    if (session())
+    if (session()) {
         m_client = LiveRoomListViewModel::depsOf(*session()).client;
+        m_rooms = session()->roomClients();
+    }
     connect(this, &LiveClassViewModel::argumentsChanged, this, &LiveClassViewModel::rebuild);
     rebuild();
 }
 
 LiveClassViewModel::LiveClassViewModel(Session *session, QObject *parent) : ScreenViewModel(session, parent)
 {
-    if (session)
+    if (session) {
         m_client = LiveRoomListViewModel::depsOf(*session).client;
+        m_rooms = session->roomClients();
+    }
     connect(this, &LiveClassViewModel::argumentsChanged, this, &LiveClassViewModel::rebuild);
     rebuild();
 }
@@ -31,6 +36,15 @@ LiveClassViewModel::LiveClassViewModel(Session *session, std::shared_ptr<LiveCli
     rebuild();
 }
 
+LiveClassViewModel::LiveClassViewModel(Session *session, std::shared_ptr<LiveClient> client, RoomClientMaker rooms,
+                                       QObject *parent)
+    : ScreenViewModel(session, parent), m_client(std::move(client)), m_rooms(std::move(rooms))
+{
+    connect(this, &LiveClassViewModel::argumentsChanged, this, &LiveClassViewModel::rebuild);
+    rebuild();
+}
+
+// Releasing the connection leaves the room.
 LiveClassViewModel::~LiveClassViewModel() = default;
 
 void LiveClassViewModel::setArguments(const QString &classId, const QString &title, bool isHost,
@@ -69,6 +83,9 @@ QCoro::Task<void> LiveClassViewModel::enterAndWait()
     m_stateText = QStringLiteral("正在取得進入課堂的通行證…");
     m_roomAddress.clear();
     m_tokenKind.clear();
+    m_presenceText.clear();
+    m_qualityText = qualityLabel(ConnectionQuality::Unknown);
+    m_room.reset();
     Q_EMIT changed();
 
     const auto client = m_client;
@@ -87,6 +104,13 @@ QCoro::Task<void> LiveClassViewModel::enterAndWait()
             m_status = *r.status;
             rebuild();
         }
+        if (m_rooms) {
+            auto room = RoomConnection::create(m_rooms);
+            if (room) {
+                co_await join(run, std::move(room), r.wsUrl, r.token);
+                co_return;
+            }
+        }
         break;
     case RoomTokenResult::Ended:
         m_state = QStringLiteral("ended");
@@ -101,6 +125,69 @@ QCoro::Task<void> LiveClassViewModel::enterAndWait()
         break;
     }
     Q_EMIT changed();
+}
+
+QCoro::Task<void> LiveClassViewModel::join(quint64 run, std::unique_ptr<RoomConnection> room, QString url,
+                                           QString token)
+{
+    QPointer<LiveClassViewModel> self(this);
+    m_room = std::move(room);
+    RoomConnection *conn = m_room.get();
+    connect(conn, &RoomConnection::roomEvent, this, &LiveClassViewModel::onRoomEvent);
+    m_state = QStringLiteral("connecting");
+    m_stateText = QStringLiteral("正在連接課堂…");
+    Q_EMIT changed();
+
+    const RoomResult joined = co_await conn->connectTo(url, token);
+    if (!self || run != m_run || m_room.get() != conn)
+        co_return;
+    if (!joined.ok()) {
+        m_room.reset();
+        m_state = QStringLiteral("failed");
+        m_stateText = QStringLiteral("連接失敗：") + joined.error;
+    } else {
+        m_state = QStringLiteral("joined");
+        m_stateText = QStringLiteral("已連接");
+        updatePresence();
+    }
+    Q_EMIT changed();
+}
+
+void LiveClassViewModel::onRoomEvent(const RoomEvent &event)
+{
+    if (!m_room)
+        return;
+    switch (event.kind) {
+    case RoomEvent::Disconnected:
+        // The room is gone; the page offers to enter again.
+        m_room.release()->deleteLater();
+        m_state = QStringLiteral("failed");
+        m_stateText = event.reason.isEmpty() ? QStringLiteral("已離開課堂。")
+                                             : QStringLiteral("與課堂的連線中斷：") + event.reason;
+        m_presenceText.clear();
+        break;
+    case RoomEvent::ConnectionQualityChanged:
+        if (event.local)
+            m_qualityText = qualityLabel(event.quality);
+        break;
+    case RoomEvent::Reconnecting:
+        m_stateText = QStringLiteral("正在重新連接…");
+        break;
+    case RoomEvent::Reconnected:
+        m_stateText = QStringLiteral("已連接");
+        break;
+    default:
+        updatePresence();
+        break;
+    }
+    Q_EMIT changed();
+}
+
+void LiveClassViewModel::updatePresence()
+{
+    if (!m_room || !m_room->isConnected())
+        return;
+    m_presenceText = QStringLiteral("在線 %1 人").arg(m_room->remoteParticipants().size() + 1);
 }
 
 } // namespace quorvel

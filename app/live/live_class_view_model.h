@@ -4,6 +4,7 @@
 // itself comes with the classroom; the token is never shown.
 
 #include "live/live_client.h"
+#include "live/room_connection.h"
 #include "ui/screen_view_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -22,16 +23,25 @@ class LiveClassViewModel : public ScreenViewModel {
     Q_PROPERTY(QString status MEMBER m_status NOTIFY argumentsChanged)
     Q_PROPERTY(QString timeText READ timeText NOTIFY changed)
     Q_PROPERTY(QString statusText READ statusText NOTIFY changed)
-    // "fetching", "granted", "ended" or "failed"
+    // "fetching", "granted" (no room client here), "connecting", "joined",
+    // "ended" or "failed"
     Q_PROPERTY(QString state READ state NOTIFY changed)
     Q_PROPERTY(QString stateText READ stateText NOTIFY changed)
     Q_PROPERTY(QString roomAddress READ roomAddress NOTIFY changed)
     Q_PROPERTY(QString tokenKind READ tokenKind NOTIFY changed)
     Q_PROPERTY(bool canRetry READ canRetry NOTIFY changed)
+    // False where this program has no room client: the page then says so.
+    Q_PROPERTY(bool liveVideoAvailable READ liveVideoAvailable NOTIFY changed)
+    Q_PROPERTY(QString liveVideoText READ liveVideoText NOTIFY changed)
+    // While "joined": who is in the room, and how well the link carries.
+    Q_PROPERTY(QString presenceText READ presenceText NOTIFY changed)
+    Q_PROPERTY(QString qualityText READ qualityText NOTIFY changed)
 public:
     explicit LiveClassViewModel(QObject *parent = nullptr);
     explicit LiveClassViewModel(Session *session, QObject *parent = nullptr);
     LiveClassViewModel(Session *session, std::shared_ptr<LiveClient> client, QObject *parent = nullptr);
+    LiveClassViewModel(Session *session, std::shared_ptr<LiveClient> client, RoomClientMaker rooms,
+                       QObject *parent = nullptr);
     ~LiveClassViewModel() override;
 
     void setArguments(const QString &classId, const QString &title, bool isHost,
@@ -44,6 +54,12 @@ public:
     QString roomAddress() const { return m_roomAddress; }
     QString tokenKind() const { return m_tokenKind; }
     bool canRetry() const { return m_state == QLatin1String("failed"); }
+    bool liveVideoAvailable() const { return bool(m_rooms); }
+    QString liveVideoText() const { return m_rooms ? QString() : liveVideoUnavailableText(); }
+    QString presenceText() const { return m_presenceText; }
+    QString qualityText() const { return m_qualityText; }
+    // The room this page joined, while it is joined.
+    RoomConnection *room() const { return m_room.get(); }
 
     // Asks the service for this class's room token.
     Q_INVOKABLE void enter();
@@ -56,7 +72,15 @@ protected:
     void recompute(Session &session) override;
 
 private:
+    QCoro::Task<void> join(quint64 run, std::unique_ptr<RoomConnection> room, QString url, QString token);
+    void onRoomEvent(const RoomEvent &event);
+    void updatePresence();
+
     std::shared_ptr<LiveClient> m_client;
+    RoomClientMaker m_rooms;
+    std::unique_ptr<RoomConnection> m_room;
+    QString m_presenceText;
+    QString m_qualityText = QStringLiteral("—");
     QString m_classId;
     QString m_title;
     bool m_isHost = false;

@@ -193,6 +193,7 @@ std::unique_ptr<Platform> Platform::makeDesktop(const PlatformRegistrar &registr
     p->tts = registrar.tts;
     p->audioPlayer = registrar.audioPlayer;
     p->notifications = registrar.notifications;
+    p->rooms = registrar.rooms;
     p->http = std::make_shared<QtHttpClient>();
     p->files = std::make_shared<QtFileSystem>();
     p->assets = std::make_shared<DirAssets>(assetRoot);

@@ -10,6 +10,7 @@
 #include "platform/http_client.h"
 #include "platform/notification_scheduler.h"
 #include "platform/preference_store.h"
+#include "platform/room_client.h"
 #include "platform/secure_store.h"
 #include "platform/system_appearance.h"
 #include "platform/tts_engine.h"
@@ -39,6 +40,9 @@ public:
     std::shared_ptr<AudioPlayer> audioPlayer;
     // Absent where the system cannot schedule local notifications.
     std::shared_ptr<NotificationScheduler> notifications;
+    // Absent when no room client plugin registered; the class page then says
+    // live video is unavailable.
+    std::shared_ptr<RoomClientFactory> rooms;
     // Opens the preference store; the start-up sequence calls it as its first step.
     std::function<std::unique_ptr<PreferenceStore>()> openPreferences;
     // Moves a store that cannot be used out of the way, keeping it beside the

@@ -14,6 +14,7 @@ class UrlLauncher;
 class TtsEngine;
 class AudioPlayer;
 class NotificationScheduler;
+class RoomClientFactory;
 
 struct PlatformRegistrar {
     std::shared_ptr<SecureStore> secureStore;
@@ -22,6 +23,7 @@ struct PlatformRegistrar {
     std::shared_ptr<TtsEngine> tts;
     std::shared_ptr<AudioPlayer> audioPlayer;
     std::shared_ptr<NotificationScheduler> notifications;
+    std::shared_ptr<RoomClientFactory> rooms;
     // Plugin names in the order they registered, for diagnostics.
     QStringList registered;
 };

@@ -118,6 +118,16 @@ AudioPackService &ProgramSession::recordings()
     return *m_recordings;
 }
 
+RoomClientMaker ProgramSession::roomClients()
+{
+    // The plugin's factory lives as long as the platform: hand out a maker
+    // that keeps it.
+    std::shared_ptr<RoomClientFactory> factory = m_platform.rooms;
+    if (!factory)
+        return {};
+    return [factory] { return factory->createRoom(); };
+}
+
 ProgramSession *ProgramSession::running()
 {
     return slot().get();

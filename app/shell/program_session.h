@@ -38,6 +38,7 @@ public:
     UpdateService &update() override;
     ReminderService &reminder() override;
     AudioPackService &recordings() override;
+    RoomClientMaker roomClients() override;
     PreferenceStore &prefs() { return *m_prefs; }
 
     // The session the program runs on, once start-up has built one.

@@ -4,6 +4,8 @@
 // and creates each service on first use; a view-model made by a QML page finds
 // the running session through current(), a test hands its own in.
 
+#include "platform/room_client.h"
+
 namespace quorvel {
 
 class AppState;
@@ -27,6 +29,8 @@ public:
     virtual UpdateService &update() = 0;
     virtual ReminderService &reminder() = 0;
     virtual AudioPackService &recordings() = 0;
+    // Room clients for the classroom; empty where none can be made.
+    virtual RoomClientMaker roomClients() = 0;
 
     // The running program's session; none before start-up finished.
     static Session *current();

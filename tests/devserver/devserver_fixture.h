@@ -43,6 +43,7 @@ protected:
         o.dataDir = dir_;
         o.port = 0;
         o.accessLog = false;
+        configure(o);
         server_ = std::make_unique<DevServer>(o);
         port_ = server_->start();
 
@@ -53,6 +54,9 @@ protected:
         hostToken_ = login(kHost);
         studentToken_ = login(kStudent);
     }
+
+    // A fixture's own settings for the server it starts.
+    virtual void configure(ServerOptions &) {}
 
     void TearDown() override
     {

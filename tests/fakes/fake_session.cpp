@@ -70,6 +70,16 @@ ReminderService &FakeSession::reminder()
     return *m_reminder;
 }
 
+RoomClientMaker FakeSession::roomClients()
+{
+    if (rooms)
+        return *rooms;
+    std::shared_ptr<RoomClientFactory> factory = Platform::instance().rooms;
+    if (!factory)
+        return {};
+    return [factory] { return factory->createRoom(); };
+}
+
 AudioPackService &FakeSession::recordings()
 {
     if (!m_recordings) {

@@ -29,6 +29,9 @@ public:
     UpdateService &update() override;
     ReminderService &reminder() override;
     AudioPackService &recordings() override;
+    // The platform's room clients, unless a test sets `rooms`.
+    RoomClientMaker roomClients() override;
+    std::optional<RoomClientMaker> rooms;
     MemoryPreferenceStore &prefs() { return m_prefs; }
 
     // The reminder's clock.

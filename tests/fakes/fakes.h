@@ -2,6 +2,7 @@
 // Fakes of the platform for tests: in-memory, scriptable, deterministic.
 
 #include "fakes/fake_audio_player.h"
+#include "fakes/fake_room_client.h"
 #include "platform/platform.h"
 
 #include <QCoroTask>
@@ -166,6 +167,10 @@ struct FakePlatform {
     std::shared_ptr<FakeFileSystem> files;
     std::shared_ptr<FakeNotificationScheduler> notifications;
     std::shared_ptr<FakeAudioPlayer> audioPlayer;
+    // Not installed until a test calls enableRooms(): by default the program
+    // runs without a room client plugin.
+    std::shared_ptr<FakeRoomFactory> rooms = std::make_shared<FakeRoomFactory>();
+    void enableRooms() { Platform::instance().rooms = rooms; }
     // The store handed out by openPreferences (ownership moves to the caller).
     std::function<std::unique_ptr<PreferenceStore>()> openPreferences;
     // What setting the store aside does (by default: nothing to move).

@@ -19,6 +19,12 @@ std::string displayName(const ClassRecord &c, const std::string &user)
     return c.hostUser == user ? "主講老師" : "學員 " + user.substr(0, 4);
 }
 
+// The media server could not do what was asked; nothing was changed here.
+Reply mediaFailed(const std::string &why)
+{
+    return Reply::error(502, "the room service did not carry this out: " + why);
+}
+
 Reply ended()
 {
     return Reply::error(410, "the class has ended", {{"status", "ended"}});
@@ -88,6 +94,14 @@ void DevServer::addLiveRoutes()
     auto issueToken = [this](const std::string &user, const ClassRecord &cls, const char *role) {
         const std::int64_t now = nowMs();
         store_->join(cls.id, user, role, isoUtc(now));
+        if (MediaServer *media = mediaServer()) {
+            // The media server's own credential for this user in this room.
+            std::string error;
+            const auto credential = media->admit({cls.id, user, displayName(cls, user), role == std::string("host")}, error);
+            if (!credential)
+                return mediaFailed(error);
+            return Reply::ok({{"ok", true}, {"token", *credential}, {"wsUrl", media->address()}, {"status", cls.status}});
+        }
         RoomClaims claims{cls.id, user, displayName(cls, user), role,
                           now / 1000 + settingInt(kSettingRoomTokenTtl, kDefaultRoomTokenTtl)};
         return Reply::ok({{"ok", true},
@@ -133,43 +147,61 @@ void DevServer::addLiveRoutes()
         return Reply::ok({{"ok", true}});
     });
     control("/record/start", host, [this](Req, const std::string &, const ClassRecord &cls) {
+        if (cls.status != "live")
+            return Reply::error(409, "the class is not live");
+        if (MediaServer *media = mediaServer())
+            if (const MediaOutcome m = media->setRecording(cls.id, true); !m.ok())
+                return mediaFailed(m.error);
         const auto started = store_->startRecording(cls.id, isoUtc(nowMs()));
         if (!started)
             return Reply::error(409, "the class is not live");
         return Reply::ok({{"ok", true}, {"already", !*started}});
     });
     control("/record/stop", host, [this](Req, const std::string &, const ClassRecord &cls) {
+        if (MediaServer *media = mediaServer())
+            if (const MediaOutcome m = media->setRecording(cls.id, false); !m.ok())
+                return mediaFailed(m.error);
         store_->stopRecording(cls.id, isoUtc(nowMs()));
         return Reply::ok({{"ok", true}});
     });
-    // Muting is carried out by the room service; here it is checked and noted.
-    control("/mute-all", host, [](Req, const std::string &, const ClassRecord &) {
+    control("/mute-all", host, [this](Req, const std::string &user, const ClassRecord &cls) {
+        if (MediaServer *media = mediaServer())
+            if (const MediaOutcome m = media->muteAll(cls.id, user); !m.ok())
+                return mediaFailed(m.error);
         return Reply::ok({{"ok", true}});
     });
 
+    // A command on one participant: checked, carried out on the media
+    // server, and only then noted here.
     using Change = std::function<bool(const std::string &classId, const std::string &identity)>;
-    auto onParticipant = [](Change change) {
-        return [change](Req req, const std::string &user, const ClassRecord &cls) {
+    using OnMedia = std::function<MediaOutcome(MediaServer &, const std::string &classId, const std::string &identity)>;
+    auto onParticipant = [this](OnMedia onMedia, Change change) {
+        return [this, onMedia, change](Req req, const std::string &user, const ClassRecord &cls) {
             Reply error;
             const auto identity = identityOf(req, error);
             if (!identity)
                 return error;
             if (*identity == user)
                 return Reply::error(400, "the host cannot do this to themselves");
+            if (!store_->participant(cls.id, *identity))
+                return Reply::error(404, "no such participant");
+            if (MediaServer *media = mediaServer())
+                if (const MediaOutcome m = onMedia(*media, cls.id, *identity); !m.ok())
+                    return mediaFailed(m.error);
             if (!change(cls.id, *identity))
                 return Reply::error(404, "no such participant");
             return Reply::ok({{"ok", true}});
         };
     };
-    control("/grant", host, onParticipant([this](const std::string &c, const std::string &i) {
-                return store_->setCanSpeak(c, i, true);
-            }));
-    control("/revoke", host, onParticipant([this](const std::string &c, const std::string &i) {
-                return store_->setCanSpeak(c, i, false);
-            }));
-    control("/remove", host, onParticipant([this](const std::string &c, const std::string &i) {
-                return store_->markRemoved(c, i);
-            }));
+    control("/grant", host,
+            onParticipant([](MediaServer &m, const std::string &c, const std::string &i) { return m.setSpeaking(c, i, true); },
+                          [this](const std::string &c, const std::string &i) { return store_->setCanSpeak(c, i, true); }));
+    control("/revoke", host,
+            onParticipant([](MediaServer &m, const std::string &c, const std::string &i) { return m.setSpeaking(c, i, false); },
+                          [this](const std::string &c, const std::string &i) { return store_->setCanSpeak(c, i, false); }));
+    control("/remove", host,
+            onParticipant([](MediaServer &m, const std::string &c, const std::string &i) { return m.remove(c, i); },
+                          [this](const std::string &c, const std::string &i) { return store_->markRemoved(c, i); }));
 
     post(std::string(kRoom) + "/chat", classRoute({}, [this](Req req, const std::string &user, const ClassRecord &cls) {
              Reply error;

@@ -131,6 +131,13 @@ ServerOptions resolveOptions(ServerOptions o)
         o.updatesDir = o.dataDir / "updates";
     fs::create_directories(o.recordingsDir);
     fs::create_directories(o.updatesDir);
+    if (!o.mediaServer) {
+        if (auto janus = JanusSettings::load(mediaSettingsFile(o.dataDir))) {
+            if (janus->recordingsDir.empty())
+                janus->recordingsDir = o.recordingsDir;
+            o.mediaServer = makeJanusMediaServer(std::move(*janus));
+        }
+    }
     while (!o.publicUrl.empty() && o.publicUrl.back() == '/')
         o.publicUrl.pop_back();
     return o;

@@ -3,6 +3,7 @@
 // device login, live classes, feedback, update offers and file downloads.
 
 #include "faults.h"
+#include "media_server.h"
 #include "store.h"
 #include "tokens.h"
 
@@ -50,6 +51,11 @@ struct ServerOptions {
     // seen those bytes, so what the client holds at the cut does not depend
     // on the machine's speed.
     std::function<void()> beforeCut;
+
+    // The media server of the live classes. When none is given, the one the
+    // data folder's media-server.json names; without that file the room
+    // token is the service's own signed token for the room.ws_url setting.
+    std::shared_ptr<MediaServer> mediaServer;
 };
 
 // Settings the admin command line can change (stored in the data file).
@@ -92,6 +98,7 @@ public:
     Store &store() { return *store_; }
     const TokenSigner &signer() const { return *signer_; }
     const ServerOptions &options() const { return options_; }
+    MediaServer *mediaServer() const { return options_.mediaServer.get(); }
 
     // Reads an "Authorization: Bearer …" header; none when it is missing,
     // forged or expired.

@@ -19,8 +19,9 @@ namespace {
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
 constexpr size_t kMaxTokenLength = 4096;
 constexpr size_t kSecretBytes = 32;
+} // namespace
 
-std::string hex(const unsigned char *p, size_t n)
+std::string toHex(const unsigned char *p, size_t n)
 {
     static constexpr char d[] = "0123456789abcdef";
     std::string out;
@@ -31,7 +32,6 @@ std::string hex(const unsigned char *p, size_t n)
     }
     return out;
 }
-} // namespace
 
 std::string base64UrlEncode(std::string_view bytes)
 {
@@ -112,7 +112,7 @@ std::string loadOrCreateSecret(const std::filesystem::path &file)
     std::array<unsigned char, kSecretBytes> raw{};
     if (RAND_bytes(raw.data(), static_cast<int>(raw.size())) != 1)
         throw std::runtime_error("no random source for the signing secret");
-    const std::string secret = hex(raw.data(), raw.size());
+    const std::string secret = toHex(raw.data(), raw.size());
     const std::filesystem::path tmp = file.string() + ".tmp";
     const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0)

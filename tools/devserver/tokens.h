@@ -13,6 +13,8 @@
 namespace quorvel::devserver {
 
 std::string base64UrlEncode(std::string_view bytes);
+// Lower-case hexadecimal digits of the bytes.
+std::string toHex(const unsigned char *bytes, size_t n);
 std::optional<std::string> base64UrlDecode(std::string_view text);
 
 // Reads the signing secret from `file`, or creates it with fresh random bytes

@@ -57,7 +57,7 @@ PageScaffold {
                 Layout.fillWidth: true
                 spacing: 10
                 BusyIndicator {
-                    visible: lesson.state === "fetching"
+                    visible: lesson.state === "fetching" || lesson.state === "connecting"
                     running: visible
                     Layout.preferredWidth: 28
                     Layout.preferredHeight: 28
@@ -105,6 +105,25 @@ PageScaffold {
                     font.pixelSize: Theme.type.body
                     textFormat: Text.PlainText
                 }
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: lesson.state === "joined"
+                objectName: "presenceText"
+                text: lesson.presenceText + "　" + lesson.qualityText
+                color: Theme.color.onSurfaceVariant
+                font.pixelSize: Theme.type.body
+                textFormat: Text.PlainText
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: !lesson.liveVideoAvailable
+                objectName: "liveVideoText"
+                text: lesson.liveVideoText
+                color: Theme.color.onSurfaceVariant
+                font.pixelSize: Theme.type.body
+                wrapMode: Text.Wrap
+                textFormat: Text.PlainText
             }
             QvButton {
                 visible: lesson.canRetry
