@@ -8,6 +8,7 @@
 #include "platform/connectivity.h"
 #include "platform/file_system.h"
 #include "platform/http_client.h"
+#include "platform/media_controls.h"
 #include "platform/notification_scheduler.h"
 #include "platform/preference_store.h"
 #include "platform/secure_store.h"
@@ -39,6 +40,8 @@ public:
     std::shared_ptr<AudioPlayer> audioPlayer;
     // Absent where the system cannot schedule local notifications.
     std::shared_ptr<NotificationScheduler> notifications;
+    // The desktop's media keys; absent without a session bus.
+    std::shared_ptr<MediaControls> mediaControls;
     // Opens the preference store; the start-up sequence calls it as its first step.
     std::function<std::unique_ptr<PreferenceStore>()> openPreferences;
     // Moves a store that cannot be used out of the way, keeping it beside the
