@@ -121,8 +121,8 @@ LessonRig &lessonRig()
     return rig;
 }
 
-// The very first press of the program: the engine is prepared on the way.
-void BM_PressToFirstAudio_FirstOfSession(benchmark::State &state)
+// Presses, waits for the first audio, stops, and lets the engine rest.
+void pressStopAndRest(benchmark::State &state)
 {
     LessonRig &rig = lessonRig();
     for (auto _ : state) {
@@ -136,22 +136,18 @@ void BM_PressToFirstAudio_FirstOfSession(benchmark::State &state)
         settle(300);
     }
 }
+
+// The very first press of the program: the engine is prepared on the way.
+void BM_PressToFirstAudio_FirstOfSession(benchmark::State &state)
+{
+    pressStopAndRest(state);
+}
 BENCHMARK(BM_PressToFirstAudio_FirstOfSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // Pressed again after the last reading was stopped: nothing is playing.
 void BM_PressToFirstAudio_AfterAStop(benchmark::State &state)
 {
-    LessonRig &rig = lessonRig();
-    for (auto _ : state) {
-        const auto ms = rig.pressToFirstAudio();
-        if (!ms) {
-            state.SkipWithError("no audio within 10 s");
-            break;
-        }
-        state.SetIterationTime(*ms / 1000.0);
-        rig.vm->barStop();
-        settle(300);
-    }
+    pressStopAndRest(state);
 }
 BENCHMARK(BM_PressToFirstAudio_AfterAStop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 

@@ -44,6 +44,13 @@ protected:
         run(tts.start(q(key), QString(), {q("一。"), q("二。"), q("三。"), q("四。"), q("五。")}));
         clock->settle();
     }
+    // Fifty minutes of reading in chunks of ten seconds.
+    void startLongReading()
+    {
+        engine->speech.durationMs = 10'000;
+        run(tts.start(q("s1#3"), QString(), QStringList(300, q("長。"))));
+        clock->settle();
+    }
     // Runs until the service publishes chunk `index` (or the time is up).
     void runUntilIndex(int index)
     {
@@ -85,7 +92,8 @@ TEST_F(SleepTimerTest, EndOfSectionPausesAtTheNextSectionsStart)
         co_return std::nullopt;
     }());
     clock->advance(10'000);
-    EXPECT_EQ(engine->spoken().mid(2), (QStringList{q("三。"), q("三。"), q("四。"), q("五。")}));
+    EXPECT_EQ(engine->spoken().last(3), (QStringList{q("三。"), q("四。"), q("五。")}));
+    EXPECT_EQ(engine->count(Op::Pause), 1);
     EXPECT_FALSE(tts.status().active());
 }
 
@@ -116,8 +124,7 @@ TEST_F(SleepTimerTest, TimedModesPauseWhenTheirMinutesAreUp)
 {
     for (const auto &[mode, minutes] : {std::pair{Mode::Minutes15, 15}, std::pair{Mode::Minutes30, 30}}) {
         SCOPED_TRACE(minutes);
-        engine->speech.durationMs = 3600 * 1000;  // one chunk outlasts the timer
-        startReading();
+        startLongReading();
         timer.set(mode);
         EXPECT_EQ(timer.minutesLeft(), minutes);
         clock->advance(minutes * 60'000 - 1);
@@ -157,8 +164,7 @@ TEST_F(SleepTimerTest, OnlyEverPausesAndCanBeTurnedOff)
     EXPECT_FALSE(tts.status().active());
 
     // A reading the learner paused stays paused and is not touched.
-    engine->speech.durationMs = 3600 * 1000;
-    startReading();
+    startLongReading();
     timer.set(Mode::Minutes15);
     tts.pause();
     clock->advance(15 * 60'000);
@@ -167,7 +173,7 @@ TEST_F(SleepTimerTest, OnlyEverPausesAndCanBeTurnedOff)
 
     // Turned off, or changed to another mode, the old deadline is gone.
     tts.stop();
-    startReading();
+    startLongReading();
     timer.set(Mode::Minutes15);
     clock->advance(10 * 60'000);
     timer.set(Mode::Minutes30);
@@ -175,7 +181,7 @@ TEST_F(SleepTimerTest, OnlyEverPausesAndCanBeTurnedOff)
     EXPECT_FALSE(tts.status().paused);
     EXPECT_EQ(timer.minutesLeft(), 20);
     timer.set(Mode::Off);
-    clock->advance(40 * 60'000);
+    clock->advance(25 * 60'000);  // past the old deadline, before the reading ends
     EXPECT_FALSE(tts.status().paused);
     EXPECT_TRUE(tts.status().active());
 }

@@ -250,8 +250,22 @@ TEST_F(ReadAloudUiTest, SettingsSheetAndGuideInBothThemesWideAndNarrow)
             ASSERT_TRUE(waitFor([&] { return shows("重新探測本機語音") && findText(view.contentItem(), "女聲 · cmn-latn-pinyin+f3"); }))
                 << dump();
             EXPECT_TRUE(shows("慢  0.38"));
+            // The sleep timer's chips are in the Tab order and act on Space.
+            ASSERT_TRUE(shows("定時暫停")) << dump();
+            QQuickItem *fifteen = byName(QStringLiteral("sleep_15"));
+            ASSERT_TRUE(fifteen);
+            EXPECT_TRUE(fifteen->activeFocusOnTab());
+            fifteen->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&view, Qt::Key_Space);
+            ASSERT_TRUE(waitFor([&] { return shows("15 分鐘後暫停朗讀。"); })) << dump();
+            EXPECT_TRUE(fifteen->property("selected").toBool());
             QTest::qWait(300);
             shoot(QStringLiteral("sheet-") + tag);
+            QQuickItem *off = byName(QStringLiteral("sleep_off"));
+            ASSERT_TRUE(off);
+            off->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&view, Qt::Key_Space);
+            ASSERT_TRUE(waitFor([&] { return shows("到時只會暫停，按「繼續」可以從停下的地方接着聽。"); })) << dump();
             // No desktop settings in the test: the guide opens.
             QQuickItem *system = findText(view.contentItem(), QStringLiteral("系統語音設置"));
             ASSERT_TRUE(system);
