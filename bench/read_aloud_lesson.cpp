@@ -266,9 +266,7 @@ void BM_HighlightMove(benchmark::State &state)
 {
     ListRig rig;
     int index = 0;
-    double worstFrameMs = 0;
-    double framesSum = 0;
-    int frameCount = 0;
+    QList<double> frameMs;
     for (auto _ : state) {
         index = (index + 1) % 40;
         if (index == 0)
@@ -285,17 +283,21 @@ void BM_HighlightMove(benchmark::State &state)
         settle(20);
         qint64 previous = from;
         for (qint64 f : std::as_const(rig.frames)) {
-            const double ms = double(f - previous) / 1e6;
-            worstFrameMs = std::max(worstFrameMs, ms);
-            framesSum += ms;
-            ++frameCount;
+            frameMs << double(f - previous) / 1e6;
             previous = f;
         }
         state.ResumeTiming();
     }
-    state.counters["scroll_frames"] = benchmark::Counter(frameCount);
-    state.counters["frame_ms_mean"] = benchmark::Counter(frameCount ? framesSum / frameCount : 0);
-    state.counters["frame_ms_worst"] = benchmark::Counter(worstFrameMs);
+    // Frame intervals while the scrolls ran: a frame is late when it took
+    // longer than two refreshes at 60 Hz.
+    std::sort(frameMs.begin(), frameMs.end());
+    const auto at = [&](double p) { return frameMs.isEmpty() ? 0.0 : frameMs.at(qsizetype(p * double(frameMs.size() - 1))); };
+    state.counters["scroll_frames"] = benchmark::Counter(double(frameMs.size()));
+    state.counters["frame_ms_median"] = benchmark::Counter(at(0.5));
+    state.counters["frame_ms_p95"] = benchmark::Counter(at(0.95));
+    state.counters["frame_ms_max"] = benchmark::Counter(at(1.0));
+    state.counters["frames_over_33ms"] =
+        benchmark::Counter(double(std::count_if(frameMs.cbegin(), frameMs.cend(), [](double ms) { return ms > 33.4; })));
 }
 BENCHMARK(BM_HighlightMove)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
 

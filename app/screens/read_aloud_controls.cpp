@@ -250,14 +250,20 @@ TtsSettingsViewModel::TtsSettingsViewModel(Session *session, QObject *parent) : 
     }
 }
 
-QVariantList TtsSettingsViewModel::sleepChoiceList() const
+QVariantList TtsSettingsViewModel::sleepChoiceList()
 {
-    const SleepTimer::Mode current = session() ? session()->sleepTimer().mode() : SleepTimer::Mode::Off;
     QVariantList out;
     for (const SleepChoice &c : sleepChoices())
-        out << QVariantMap{{QStringLiteral("code"), c.code}, {QStringLiteral("label"), c.label},
-                           {QStringLiteral("selected"), c.mode == current}};
+        out << QVariantMap{{QStringLiteral("code"), c.code}, {QStringLiteral("label"), c.label}};
     return out;
+}
+
+QString TtsSettingsViewModel::sleepSelected() const
+{
+    const SleepTimer::Mode current = session() ? session()->sleepTimer().mode() : SleepTimer::Mode::Off;
+    const auto &choices = sleepChoices();
+    const auto it = std::find_if(choices.cbegin(), choices.cend(), [&](const SleepChoice &c) { return c.mode == current; });
+    return it != choices.cend() ? it->code : QString();
 }
 
 QString TtsSettingsViewModel::sleepNoteText() const

@@ -129,7 +129,9 @@ class TtsSettingsViewModel : public ScreenViewModel {
     Q_PROPERTY(QVariantList voices READ voices NOTIFY changed)
     Q_PROPERTY(QVariantList genders READ genders CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QVariantList sleepChoices READ sleepChoiceList NOTIFY changed)
+    // Constant, so the chips stay (and keep the keyboard focus) as the pick changes.
+    Q_PROPERTY(QVariantList sleepChoices READ sleepChoiceList CONSTANT)
+    Q_PROPERTY(QString sleepSelected READ sleepSelected NOTIFY changed)
     Q_PROPERTY(QString sleepNote READ sleepNoteText NOTIFY changed)
 public:
     explicit TtsSettingsViewModel(QObject *parent = nullptr);
@@ -145,8 +147,10 @@ public:
     // Each: {code, label, selected}.
     QVariantList genders() const;
     bool busy() const { return m_busy; }
-    // Each: {code, label, selected}.
-    QVariantList sleepChoiceList() const;
+    // Each: {code, label}.
+    static QVariantList sleepChoiceList();
+    // The code of the timer's mode.
+    QString sleepSelected() const;
     QString sleepNoteText() const;
 
     // While the slider moves.

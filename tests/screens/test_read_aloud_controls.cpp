@@ -454,13 +454,7 @@ TEST_F(ReadAloudScreenTest, MediaKeysActOnTheLessonsReadingOnly)
 
 TEST_F(ReadAloudScreenTest, SleepTimerChipsAndNote)
 {
-    auto selected = [](const TtsSettingsViewModel &sheet) {
-        QStringList out;
-        for (const QVariant &c : sheet.sleepChoiceList())
-            if (c.toMap().value("selected").toBool())
-                out << c.toMap().value("code").toString();
-        return out;
-    };
+    auto selected = [](const TtsSettingsViewModel &sheet) { return QStringList{sheet.sleepSelected()}; };
     TtsSettingsViewModel sheet(session.get());
     QStringList labels;
     for (const QVariant &c : sheet.sleepChoiceList())

@@ -121,9 +121,9 @@ BottomSheet {
                         required property var modelData
                         objectName: "sleep_" + modelData.code
                         text: modelData.label
-                        selected: modelData.selected
+                        selected: settings.sleepSelected === modelData.code
                         Accessible.description: "定時暫停"
-                        Accessible.checked: modelData.selected
+                        Accessible.checked: selected
                         onClicked: settings.pickSleep(modelData.code)
                     }
                 }
