@@ -39,6 +39,7 @@ public:
     Entitlement &account() override { std::abort(); }
     Platform &platform() override { return m_platform; }
     TtsService &tts() override { std::abort(); }
+    SleepTimer &sleepTimer() override { std::abort(); }
     FeedbackService &feedback() override { std::abort(); }
     UpdateService &update() override { std::abort(); }
     ReminderService &reminder() override { std::abort(); }

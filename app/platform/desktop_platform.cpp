@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "platform/logging.h"
 #include "platform/platform_registry.h"
+#include "platform/mpris_media_controls.h"
 #include "platform/portal_appearance.h"
 #include "platform/qt_http_client.h"
 #include "platform/sqlite_preference_store.h"
@@ -199,6 +200,7 @@ std::unique_ptr<Platform> Platform::makeDesktop(const PlatformRegistrar &registr
     p->assets = std::make_shared<DirAssets>(assetRoot);
     p->appInfo = std::make_shared<QtAppInfo>();
     p->appearance = std::make_shared<PortalAppearance>();
+    p->mediaControls = MprisMediaControls::create(QDBusConnection::sessionBus());
     const QString prefsPath = QDir(dataDir).filePath(QStringLiteral("preferences.sqlite"));
     p->openPreferences = [prefsPath] {
         return std::unique_ptr<PreferenceStore>(new SqlitePreferenceStore(prefsPath));

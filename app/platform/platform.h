@@ -8,6 +8,7 @@
 #include "platform/connectivity.h"
 #include "platform/file_system.h"
 #include "platform/http_client.h"
+#include "platform/media_controls.h"
 #include "platform/notification_scheduler.h"
 #include "platform/preference_store.h"
 #include "platform/room_client.h"
@@ -43,6 +44,8 @@ public:
     // Absent when no room client plugin registered; the class page then says
     // live video is unavailable.
     std::shared_ptr<RoomClientFactory> rooms;
+    // The desktop's media keys; absent without a session bus.
+    std::shared_ptr<MediaControls> mediaControls;
     // Opens the preference store; the start-up sequence calls it as its first step.
     std::function<std::unique_ptr<PreferenceStore>()> openPreferences;
     // Moves a store that cannot be used out of the way, keeping it beside the

@@ -171,6 +171,8 @@ bool ReadingFollow::_scrollTo(int block)
     if (!m_view || !m_view->attached())
         return false;
     QObject *anchor = m_registry.value(block);
+    if (!anchor && m_view->reveal(block))
+        anchor = m_registry.value(block);
     if (!anchor)
         return false;
     const auto geo = m_view->measure(anchor);

@@ -68,6 +68,13 @@ public:
     // Ease-out cubic over `ms`.
     virtual void animateTo(double offset, int ms) = 0;
     virtual void jumpTo(double offset) = 0;
+    // Brings a section whose card is not made yet (far outside the list's
+    // cache) into the list, so it registers; false when it cannot.
+    virtual bool reveal(int block)
+    {
+        (void)block;
+        return false;
+    }
 };
 
 class ReadingFollow : public QObject {

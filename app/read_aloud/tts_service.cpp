@@ -6,6 +6,7 @@
 #include "read_aloud/speech_text.h"
 #include "read_aloud/tts_voices.h"
 
+#include <QPointer>
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
@@ -584,11 +585,21 @@ void TtsService::_abandonReading()
 
 void TtsService::stop()
 {
+    const bool sounding = !m_engineQuiet;
     _abandonReading();
     _finishChunk();
     _fire([](TtsEngine &e, TtsEngine::Done d) { e.stop(std::move(d)); }, "TTS stop failed: ");
     _setProgress(0);
     _publish(TtsStatus::idle());
+    if (sounding && m_deps.clock) {
+        // Once the stopped engine has had its settling time, a reading that
+        // starts later finds nothing playing and need not wait again.
+        const quint64 run = m_runId;
+        m_deps.clock->after(kBeforeSpeakMs, [self = QPointer<TtsService>(this), run] {
+            if (self && self->m_runId == run)
+                self->m_engineQuiet = true;
+        });
+    }
 }
 
 void TtsService::stopIf(const QString &key)

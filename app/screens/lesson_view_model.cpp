@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/wait_clock.h"
 #include "read_aloud/speech_text.h"
+#include "read_aloud/sleep_timer.h"
 #include "read_aloud/tts_service.h"
 #include "read_aloud/reading_plan.h"
 #include "records/app_state.h"
@@ -33,10 +34,16 @@ LessonViewModel::LessonViewModel(Session *session, QObject *parent) : ScreenView
     connect(&ThemeController::instance(), &ThemeController::changed, this, &LessonViewModel::rebuild);
     m_clock = std::make_shared<QtWaitClock>();
     m_followView.setOnUserScroll([this] { userScrolled(); });
+    m_followView.setRowOfBlock([this](int block) {
+        const auto &rows = m_sections.rows();
+        const auto it = std::find_if(rows.cbegin(), rows.cend(), [block](const LessonSectionRow &r) { return r.speechIndex == block; });
+        return it == rows.cend() ? -1 : int(it - rows.cbegin());
+    });
     m_elapsed.start();
     if (session) {
         TtsService &tts = session->tts();
         m_tts = &tts;
+        m_media = session->platform().mediaControls;
         connect(&tts, &TtsService::statusChanged, this, &LessonViewModel::_onTtsStatus);
         m_action = ttsActionView(tts.status(), m_readingKey);
         m_bar = ttsBarView(tts.status());
@@ -51,6 +58,7 @@ LessonViewModel::~LessonViewModel()
         disconnect(m_app, nullptr, this, nullptr);
     flushNote();
     _releaseFollow();
+    _releaseMedia();
     // Leaving the lesson ends any reading in progress (the service may
     // already be gone when the program ends).
     if (m_tts) {
@@ -245,6 +253,7 @@ void LessonViewModel::_onTtsStatus(const TtsStatus &status)
     m_action = ttsActionView(status, m_readingKey);
     m_bar = ttsBarView(status);
     Q_EMIT ttsChanged();
+    _showMedia(status);
     const std::optional<QString> message = m_notices.next(status);
     if (!message)
         return;
@@ -311,6 +320,10 @@ void LessonViewModel::startReadingAt(int section)
     TtsService &tts = s->tts();
     tts.stop();  // a recording that plays stops itself when a reading starts
     m_follow->setChunkBase(base);
+    // The sleep timer's "end of this section" goes by the lesson's sections.
+    s->sleepTimer().setSections(m_readingKey, [blockOf = m_plan.blockOf, base](int index) {
+        return blockOf.value(base + index, -1);
+    });
     tts.start(m_readingKey, QString(), m_plan.chunks.mid(base));
 }
 
@@ -337,6 +350,99 @@ void LessonViewModel::refreshReading()
         return;
     s->tts().reinit();
     startReading();
+}
+
+// ---- the desktop's media keys ---------------------------------------------------------------
+
+namespace {
+// The lesson whose reading the media keys act on. Every lesson screen hears
+// each status, in no set order: only the one that showed its reading lets go.
+QPointer<LessonViewModel> &mediaOwner()
+{
+    static QPointer<LessonViewModel> owner;
+    return owner;
+}
+} // namespace
+
+int LessonViewModel::readingSection() const
+{
+    if (!m_tts || !m_follow || !readingThis())
+        return -1;
+    const TtsStatus status = m_tts->status();
+    if (status.index >= status.total)
+        return -1;
+    return m_plan.blockOf.value(m_follow->chunkBase() + status.index, -1);
+}
+
+int LessonViewModel::sectionAfter(int section) const
+{
+    if (section < 0)
+        return -1;
+    const auto it = std::find_if(m_plan.blockOf.cbegin(), m_plan.blockOf.cend(), [section](int b) { return b > section; });
+    return it == m_plan.blockOf.cend() ? -1 : *it;
+}
+
+void LessonViewModel::nextSection()
+{
+    const int next = sectionAfter(readingSection());
+    if (next >= 0)
+        startReadingAt(next);
+}
+
+void LessonViewModel::mediaCommand(MediaControls::Command command)
+{
+    Session *s = session();
+    if (!s || !readingThis())
+        return;
+    const bool paused = s->tts().status().paused;
+    switch (command) {
+    case MediaControls::Command::Play:
+        if (paused)
+            barToggle();
+        break;
+    case MediaControls::Command::Pause:
+        if (!paused)
+            barToggle();
+        break;
+    case MediaControls::Command::PlayPause:
+        barToggle();
+        break;
+    case MediaControls::Command::Stop:
+        barStop();
+        break;
+    case MediaControls::Command::Next:
+        nextSection();
+        break;
+    }
+}
+
+void LessonViewModel::_showMedia(const TtsStatus &status)
+{
+    MediaControls *media = m_media.get();
+    if (!media)
+        return;
+    if (!m_readingKey.isEmpty() && status.key == m_readingKey) {
+        mediaOwner() = this;
+        media->onCommand = [self = QPointer<LessonViewModel>(this)](MediaControls::Command c) {
+            if (self)
+                self->mediaCommand(c);
+        };
+        media->show({true, status.paused, sectionAfter(readingSection()) >= 0,
+                     m_lessonTitle.isEmpty() ? m_pageTitle : m_lessonTitle});
+        return;
+    }
+    _releaseMedia();
+}
+
+void LessonViewModel::_releaseMedia()
+{
+    if (mediaOwner() != this)
+        return;
+    mediaOwner() = nullptr;
+    if (m_media) {
+        m_media->onCommand = nullptr;
+        m_media->show({});
+    }
 }
 
 ChoiceJudgement *LessonViewModel::choiceCard(int i)

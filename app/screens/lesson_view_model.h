@@ -4,6 +4,7 @@
 // review lessons, the practice note and the way to the neighbouring lessons.
 // Every speakable card is registered in order for read-aloud.
 
+#include "platform/media_controls.h"
 #include "read_aloud/reading_follow.h"
 #include "screens/choice_judgement.h"
 #include "screens/lesson_cards.h"
@@ -168,6 +169,15 @@ public:
     // keys, or no reading of this lesson, are left to the page.
     Q_INVOKABLE bool handleReadingKey(int key);
     Q_INVOKABLE void refreshReading();
+    // The section this lesson's reading is in, -1 when it is not being read;
+    // the next section with something to read after it, -1 when none.
+    int readingSection() const;
+    int sectionAfter(int section) const;
+    // Reads on from the start of the next section.
+    Q_INVOKABLE void nextSection();
+    // A command of the desktop's media keys: what Space, Escape and the next
+    // section do on the page.
+    void mediaCommand(MediaControls::Command command);
     bool notePending() const { return m_noteTimer.isActive(); }
 
     // The scene judgement card of judgement i (it keeps its pick while the screen lives).
@@ -197,6 +207,8 @@ private:
     void _preparePlan(const std::vector<SpeechBlock> &blocks);
     void _onTtsStatus(const TtsStatus &status);
     void _releaseFollow();
+    void _showMedia(const TtsStatus &status);
+    void _releaseMedia();
     void saveNote();
     void go(int week);
 
@@ -232,6 +244,7 @@ private:
     ListFollowView m_followView;
     std::shared_ptr<WaitClock> m_clock;
     QElapsedTimer m_elapsed;
+    std::shared_ptr<MediaControls> m_media;
     TtsNoticeFilter m_notices;
     TtsActionView m_action;
     TtsBarView m_bar;

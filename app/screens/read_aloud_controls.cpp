@@ -64,6 +64,30 @@ std::optional<QString> TtsNoticeFilter::next(const TtsStatus &status)
     return status.message;
 }
 
+const QList<SleepChoice> &sleepChoices()
+{
+    using Mode = SleepTimer::Mode;
+    static const QList<SleepChoice> choices = {
+        {Mode::Off, QStringLiteral("off"), QStringLiteral("關閉")},
+        {Mode::EndOfSection, QStringLiteral("section"), QStringLiteral("本節讀完")},
+        {Mode::Minutes15, QStringLiteral("15"), QStringLiteral("15 分鐘")},
+        {Mode::Minutes30, QStringLiteral("30"), QStringLiteral("30 分鐘")},
+    };
+    return choices;
+}
+
+QString sleepNote(SleepTimer::Mode mode, int minutesLeft)
+{
+    switch (mode) {
+    case SleepTimer::Mode::Off:
+        return QStringLiteral("到時只會暫停，按「繼續」可以從停下的地方接着聽。");
+    case SleepTimer::Mode::EndOfSection:
+        return QStringLiteral("讀完正在讀的這一節，朗讀就暫停。");
+    default:
+        return QStringLiteral("%1 分鐘後暫停朗讀。").arg(minutesLeft);
+    }
+}
+
 // ---- the desktop's settings ------------------------------------------------------------
 
 namespace {
@@ -197,6 +221,16 @@ void ListFollowView::jumpTo(double target)
         m_list->setProperty("contentY", originY() + target);
 }
 
+bool ListFollowView::reveal(int block)
+{
+    const int row = m_rowOfBlock ? m_rowOfBlock(block) : -1;
+    if (!m_list || row < 0)
+        return false;
+    cancel();
+    // ListView.Beginning: the list makes the card there at once.
+    return QMetaObject::invokeMethod(m_list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 0));
+}
+
 bool ListFollowView::animating() const
 {
     return m_animation && m_animation->state() == QAbstractAnimation::Running;
@@ -210,9 +244,42 @@ TtsSettingsViewModel::TtsSettingsViewModel(Session *session, QObject *parent) : 
 {
     rebuild();
     if (session) {
+        connect(&session->sleepTimer(), &SleepTimer::changed, this, &TtsSettingsViewModel::changed);
         m_voices = session->tts().chineseVoices();
         refresh();
     }
+}
+
+QVariantList TtsSettingsViewModel::sleepChoiceList()
+{
+    QVariantList out;
+    for (const SleepChoice &c : sleepChoices())
+        out << QVariantMap{{QStringLiteral("code"), c.code}, {QStringLiteral("label"), c.label}};
+    return out;
+}
+
+QString TtsSettingsViewModel::sleepSelected() const
+{
+    const SleepTimer::Mode current = session() ? session()->sleepTimer().mode() : SleepTimer::Mode::Off;
+    const auto &choices = sleepChoices();
+    const auto it = std::find_if(choices.cbegin(), choices.cend(), [&](const SleepChoice &c) { return c.mode == current; });
+    return it != choices.cend() ? it->code : QString();
+}
+
+QString TtsSettingsViewModel::sleepNoteText() const
+{
+    if (!session())
+        return sleepNote(SleepTimer::Mode::Off, 0);
+    const SleepTimer &timer = session()->sleepTimer();
+    return sleepNote(timer.mode(), timer.minutesLeft());
+}
+
+void TtsSettingsViewModel::pickSleep(const QString &code)
+{
+    const auto &choices = sleepChoices();
+    const auto it = std::find_if(choices.cbegin(), choices.cend(), [&](const SleepChoice &c) { return c.code == code; });
+    if (it != choices.cend() && session())
+        session()->sleepTimer().set(it->mode);  // the timer announces the change
 }
 
 void TtsSettingsViewModel::recompute(Session &session)

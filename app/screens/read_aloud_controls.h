@@ -4,6 +4,7 @@
 // adapter the follow-along scrolls, the settings sheet and the engine guide.
 
 #include "read_aloud/reading_follow.h"
+#include "read_aloud/sleep_timer.h"
 #include "read_aloud/tts_service.h"
 #include "ui/screen_view_model.h"
 
@@ -61,6 +62,15 @@ private:
     std::optional<QString> m_lastShown;
 };
 
+// The sleep timer's choices, in display order, and the note under them.
+struct SleepChoice {
+    SleepTimer::Mode mode;
+    QString code;
+    QString label;
+};
+const QList<SleepChoice> &sleepChoices();
+QString sleepNote(SleepTimer::Mode mode, int minutesLeft);
+
 // Opens this desktop's speech or sound settings where it has one. The
 // launcher is replaceable so tests start no program.
 struct DesktopSpeechSettings {
@@ -82,6 +92,8 @@ public:
     // The list to scroll; its wheel and key events count as the learner's scrolls.
     Q_INVOKABLE void setList(QQuickItem *list);
     void setOnUserScroll(std::function<void()> fn) { m_onUserScroll = std::move(fn); }
+    // The list row of a speakable section, -1 when it has none.
+    void setRowOfBlock(std::function<int(int)> fn) { m_rowOfBlock = std::move(fn); }
     // The learner took over: a running animation stops where it is.
     void cancel();
 
@@ -91,6 +103,7 @@ public:
     std::optional<Geometry> measure(QObject *anchor) const override;
     void animateTo(double offset, int ms) override;
     void jumpTo(double offset) override;
+    bool reveal(int block) override;
     bool animating() const;
 
 protected:
@@ -100,6 +113,7 @@ private:
     double originY() const;
 
     std::function<void()> m_onUserScroll;
+    std::function<int(int)> m_rowOfBlock;
     QPointer<QQuickItem> m_list;
     QPropertyAnimation *m_animation = nullptr;
 };
@@ -115,6 +129,10 @@ class TtsSettingsViewModel : public ScreenViewModel {
     Q_PROPERTY(QVariantList voices READ voices NOTIFY changed)
     Q_PROPERTY(QVariantList genders READ genders CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
+    // Constant, so the chips stay (and keep the keyboard focus) as the pick changes.
+    Q_PROPERTY(QVariantList sleepChoices READ sleepChoiceList CONSTANT)
+    Q_PROPERTY(QString sleepSelected READ sleepSelected NOTIFY changed)
+    Q_PROPERTY(QString sleepNote READ sleepNoteText NOTIFY changed)
 public:
     explicit TtsSettingsViewModel(QObject *parent = nullptr);
     explicit TtsSettingsViewModel(Session *session, QObject *parent = nullptr);
@@ -129,6 +147,11 @@ public:
     // Each: {code, label, selected}.
     QVariantList genders() const;
     bool busy() const { return m_busy; }
+    // Each: {code, label}.
+    static QVariantList sleepChoiceList();
+    // The code of the timer's mode.
+    QString sleepSelected() const;
+    QString sleepNoteText() const;
 
     // While the slider moves.
     Q_INVOKABLE void moveRate(double rate);
@@ -139,6 +162,8 @@ public:
     Q_INVOKABLE void pickGender(const QString &code);
     Q_INVOKABLE void refresh();
     Q_INVOKABLE void reinitialise();
+    // "off", "section", "15" or "30".
+    Q_INVOKABLE void pickSleep(const QString &code);
     // Opens the desktop's settings; when it has none, the engine guide
     // opens instead and the answer is false.
     Q_INVOKABLE bool openSystemSettings();

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/wait_clock.h"
+#include "read_aloud/sleep_timer.h"
 #include "read_aloud/tts_service.h"
 #include "recordings/audio_pack_service.h"
 #include "records/app_state.h"
@@ -15,6 +16,8 @@
 #include "shell/store_health.h"
 #include "ui/transient_messages.h"
 #include "ui/theme_controller.h"
+
+#include <QElapsedTimer>
 
 namespace quorvel {
 
@@ -40,6 +43,7 @@ ProgramSession::ProgramSession(Platform &platform, std::unique_ptr<PreferenceSto
 ProgramSession::~ProgramSession()
 {
     // Services first: they may hold on to the store until they stop.
+    m_sleepTimer.reset();
     m_tts.reset();
     m_feedback.reset();
     m_update.reset();
@@ -60,6 +64,17 @@ TtsService &ProgramSession::tts()
         });
     }
     return *m_tts;
+}
+
+SleepTimer &ProgramSession::sleepTimer()
+{
+    if (!m_sleepTimer) {
+        auto started = std::make_shared<QElapsedTimer>();
+        started->start();
+        m_sleepTimer = std::make_unique<SleepTimer>(
+            tts(), SleepTimer::Deps{std::make_shared<QtWaitClock>(), [started] { return started->elapsed(); }});
+    }
+    return *m_sleepTimer;
 }
 
 FeedbackService &ProgramSession::feedback()

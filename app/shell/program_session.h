@@ -19,6 +19,7 @@ class Entitlement;
 class Platform;
 class PreferenceStore;
 class TtsService;
+class SleepTimer;
 class FeedbackService;
 class UpdateService;
 class ReminderService;
@@ -34,6 +35,7 @@ public:
     Entitlement &account() override { return *m_account; }
     Platform &platform() override { return m_platform; }
     TtsService &tts() override;
+    SleepTimer &sleepTimer() override;
     FeedbackService &feedback() override;
     UpdateService &update() override;
     ReminderService &reminder() override;
@@ -60,6 +62,7 @@ private:
     std::unique_ptr<Entitlement> m_account;
     std::unique_ptr<AppState> m_app;
     std::unique_ptr<TtsService> m_tts;
+    std::unique_ptr<SleepTimer> m_sleepTimer;
     std::unique_ptr<FeedbackService> m_feedback;
     std::unique_ptr<UpdateService> m_update;
     std::unique_ptr<ReminderService> m_reminder;

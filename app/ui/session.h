@@ -12,6 +12,7 @@ class AppState;
 class Entitlement;
 class Platform;
 class TtsService;
+class SleepTimer;
 class FeedbackService;
 class UpdateService;
 class ReminderService;
@@ -25,6 +26,8 @@ public:
     virtual Entitlement &account() = 0;
     virtual Platform &platform() = 0;
     virtual TtsService &tts() = 0;
+    // The read-aloud sleep timer; it outlives the sheets that set it.
+    virtual SleepTimer &sleepTimer() = 0;
     virtual FeedbackService &feedback() = 0;
     virtual UpdateService &update() = 0;
     virtual ReminderService &reminder() = 0;

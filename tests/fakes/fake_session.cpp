@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/wait_clock.h"
+#include "read_aloud/sleep_timer.h"
 #include "read_aloud/tts_service.h"
 #include "recordings/audio_pack_service.h"
 #include "services/entitlement.h"
@@ -37,6 +38,15 @@ TtsService &FakeSession::tts()
             std::make_shared<QtWaitClock>(), [] { return Platform::instance().tts; }, [this] { return &m_prefs; }});
     }
     return *m_tts;
+}
+
+SleepTimer &FakeSession::sleepTimer()
+{
+    if (!m_sleepTimer) {
+        m_sleepTimer = std::make_unique<SleepTimer>(
+            tts(), SleepTimer::Deps{sleepClock, [clock = sleepClock] { return clock->now(); }});
+    }
+    return *m_sleepTimer;
 }
 
 FeedbackService &FakeSession::feedback()

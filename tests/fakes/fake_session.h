@@ -2,6 +2,7 @@
 // A session for view-model tests: the records under test, the installed
 // (fake) platform, and the services made on first use like the program does.
 
+#include "fakes/fake_tts.h"
 #include "fakes/fakes.h"
 #include "ui/session.h"
 
@@ -25,6 +26,7 @@ public:
     Entitlement &account() override;
     Platform &platform() override;
     TtsService &tts() override;
+    SleepTimer &sleepTimer() override;
     FeedbackService &feedback() override;
     UpdateService &update() override;
     ReminderService &reminder() override;
@@ -34,6 +36,8 @@ public:
     std::optional<RoomClientMaker> rooms;
     MemoryPreferenceStore &prefs() { return m_prefs; }
 
+    // The sleep timer's clock; tests move it by hand.
+    std::shared_ptr<ManualClock> sleepClock = std::make_shared<ManualClock>();
     // The reminder's clock.
     QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(9, 0), QTimeZone("Asia/Shanghai"));
 
@@ -45,6 +49,7 @@ private:
     MemoryPreferenceStore m_prefs;
     std::unique_ptr<Entitlement> m_account;
     std::unique_ptr<TtsService> m_tts;
+    std::unique_ptr<SleepTimer> m_sleepTimer;
     std::unique_ptr<FeedbackService> m_feedback;
     std::unique_ptr<UpdateService> m_update;
     std::unique_ptr<ReminderService> m_reminder;

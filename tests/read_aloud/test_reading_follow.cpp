@@ -85,6 +85,11 @@ public:
         jumps.push_back(target);
         current = target;
     }
+    bool reveal(int block) override
+    {
+        revealed.push_back(block);
+        return onReveal && onReveal(block);
+    }
 
     bool isAttached = true;
     bool animationMoves = true;
@@ -93,6 +98,8 @@ public:
     std::map<QObject *, double> tops;  // content positions
     std::vector<std::pair<double, int>> animations;
     std::vector<double> jumps;
+    std::vector<int> revealed;
+    std::function<bool(int)> onReveal;
 };
 
 class ReadingFollowTest : public ::testing::Test {
@@ -310,3 +317,27 @@ TEST_F(ReadingFollowTest, AReadingFromASectionCountsItsChunksFromThere)
 }
 
 } // namespace
+
+TEST_F(ReadingFollowTest, ASectionWithoutACardYetIsBroughtIntoTheList)
+{
+    // Block 2's card is far outside the list's cache: not made, not registered.
+    follow->unregisterBlock(2, &anchors[2]);
+    list.onReveal = [this](int block) {
+        follow->registerBlock(block, &anchors[block]);  // the list made the card
+        list.current = 2600.0 - 100;                      // at the list's top
+        return true;
+    };
+    follow->onStatus(reading(2));
+    EXPECT_EQ(list.revealed, std::vector<int>{2});
+    ASSERT_EQ(list.animations.size(), 1u);
+    EXPECT_DOUBLE_EQ(list.animations.back().first, 2600.0 - 300);  // then to 30 % as usual
+    EXPECT_FALSE(follow->away());
+
+    // A list that cannot make it leaves the list where it is.
+    follow->unregisterBlock(0, &anchors[0]);
+    list.onReveal = nullptr;
+    follow->onStatus(reading(0));
+    EXPECT_EQ(list.revealed, (std::vector<int>{2, 0}));
+    EXPECT_EQ(list.animations.size(), 1u);
+    EXPECT_EQ(follow->state().block, 0);  // the highlight still moves
+}

@@ -598,6 +598,28 @@ TEST_F(TtsServiceTest, TheStopAndItsWaitArePaidOnlyWhenSomethingWasPlaying)
     ASSERT_EQ(speakTimes().size(), 1);
     EXPECT_EQ(speakTimes()[0], t1 + 200);
     EXPECT_EQ(engine->callsOf(Op::Stop).value(0).at, t1);
+
+    // Stopped, and pressed again after the stop had its 200 ms: nothing is
+    // playing, so nothing is waited for.
+    clock->advance(300);
+    svc->stop();
+    clock->advance(200);
+    engine->calls.clear();
+    const qint64 t2 = clock->now();
+    auto fourth = begin(q("k"), {q("五。")});
+    EXPECT_EQ(engine->count(Op::Stop), 0);
+    ASSERT_EQ(speakTimes().size(), 1);
+    EXPECT_EQ(speakTimes()[0], t2);
+
+    // Pressed again 199 ms after a stop: the wait is still paid.
+    clock->advance(300);
+    svc->stop();
+    clock->advance(199);
+    engine->calls.clear();
+    auto fifth = begin(q("k"), {q("六。")});
+    EXPECT_EQ(engine->count(Op::Speak), 0);
+    clock->advance(200);
+    EXPECT_EQ(engine->count(Op::Speak), 1);
 }
 
 TEST_F(TtsServiceTest, ANewReadingSupersedesTheOldLoop)

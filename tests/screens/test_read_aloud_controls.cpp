@@ -375,3 +375,132 @@ TEST_F(ReadAloudScreenTest, TheGuideCheckCountsChineseVoices)
     }));
     EXPECT_EQ(guide.result(), q("✓ 本機可用：找到 2 箇中文朗讀音色，自動朗讀可以直接用。"));
 }
+
+namespace {
+
+// The desktop's media controls as the lesson sees them: what it was last
+// shown, and a way to press its keys.
+class FakeMediaControls final : public MediaControls {
+public:
+    void show(const State &state) override { shown << state; }
+    void press(Command c)
+    {
+        if (onCommand)
+            onCommand(c);
+    }
+    QList<State> shown;
+};
+
+} // namespace
+
+TEST_F(ReadAloudScreenTest, MediaKeysActOnTheLessonsReadingOnly)
+{
+    using Command = MediaControls::Command;
+    auto media = std::make_shared<FakeMediaControls>();
+    Platform::instance().mediaControls = media;
+    {
+        LessonViewModel vm(session.get());
+        vm.setSeasonId(QStringLiteral("s1"));
+        vm.setWeek(1);
+        EXPECT_TRUE(media->shown.isEmpty());
+        EXPECT_FALSE(media->onCommand);
+
+        vm.startReading();
+        ASSERT_TRUE(waitUntil([&] { return engine->count(Op::Speak) == 1; }));
+        ASSERT_FALSE(media->shown.isEmpty());
+        EXPECT_EQ(media->shown.last(), (MediaControls::State{true, false, true, vm.lessonTitle()}));
+        EXPECT_FALSE(vm.lessonTitle().isEmpty());
+
+        media->press(Command::PlayPause);
+        EXPECT_TRUE(session->tts().status().paused);
+        EXPECT_TRUE(media->shown.last().paused);
+        media->press(Command::Pause);  // already paused: stays so
+        EXPECT_TRUE(session->tts().status().paused);
+        media->press(Command::Play);
+        EXPECT_FALSE(session->tts().status().paused);
+        media->press(Command::Play);  // already reading: nothing changes
+        EXPECT_FALSE(session->tts().status().paused);
+
+        // Next: the following section from its start.
+        media->press(Command::Next);
+        ASSERT_TRUE(waitUntil([&] { return vm.follow()->block() == 1; }));
+        EXPECT_EQ(vm.readingSection(), 1);
+        const int last = vm.plan().blockOf.last();
+        vm.startReadingAt(last);
+        ASSERT_TRUE(waitUntil([&] { return vm.follow()->block() == last; }));
+        EXPECT_FALSE(media->shown.last().canNext);  // the last section
+        media->press(Command::Next);
+        EXPECT_EQ(vm.readingSection(), last);
+
+        media->press(Command::Stop);
+        EXPECT_FALSE(session->tts().status().active());
+        EXPECT_EQ(media->shown.last(), MediaControls::State{});
+        EXPECT_FALSE(media->onCommand);
+
+        // Another key's reading does not take the keys for this lesson.
+        session->tts().start(QStringLiteral("s1-w1#deep"), {}, {q("深度稿。")});
+        ASSERT_TRUE(waitUntil([&] { return session->tts().status().active(); }));
+        EXPECT_EQ(media->shown.last(), MediaControls::State{});
+        EXPECT_FALSE(media->onCommand);
+
+        vm.startReading();
+        ASSERT_TRUE(waitUntil([&] { return media->shown.last().active; }));
+    }
+    // Leaving the lesson lets go of the keys.
+    EXPECT_EQ(media->shown.last(), MediaControls::State{});
+    EXPECT_FALSE(media->onCommand);
+    Platform::instance().mediaControls.reset();
+}
+
+TEST_F(ReadAloudScreenTest, SleepTimerChipsAndNote)
+{
+    auto selected = [](const TtsSettingsViewModel &sheet) { return QStringList{sheet.sleepSelected()}; };
+    TtsSettingsViewModel sheet(session.get());
+    QStringList labels;
+    for (const QVariant &c : sheet.sleepChoiceList())
+        labels << c.toMap().value("label").toString();
+    EXPECT_EQ(labels, (QStringList{q("關閉"), q("本節讀完"), q("15 分鐘"), q("30 分鐘")}));
+    EXPECT_EQ(selected(sheet), QStringList{"off"});
+    EXPECT_EQ(sheet.sleepNoteText(), q("到時只會暫停，按「繼續」可以從停下的地方接着聽。"));
+
+    QSignalSpy changes(&sheet, &TtsSettingsViewModel::changed);
+    sheet.pickSleep("15");
+    EXPECT_EQ(selected(sheet), QStringList{"15"});
+    EXPECT_EQ(sheet.sleepNoteText(), q("15 分鐘後暫停朗讀。"));
+    EXPECT_GE(changes.count(), 1);
+    const auto before = changes.count();
+    session->sleepClock->advance(60'000);
+    EXPECT_GT(changes.count(), before);  // the shown minutes follow the clock
+    EXPECT_EQ(sheet.sleepNoteText(), q("14 分鐘後暫停朗讀。"));
+    sheet.pickSleep("nonsense");
+    EXPECT_EQ(selected(sheet), QStringList{"15"});
+
+    // The timer outlives the sheet: the next opening shows it.
+    TtsSettingsViewModel again(session.get());
+    EXPECT_EQ(selected(again), QStringList{"15"});
+    again.pickSleep("section");
+    EXPECT_EQ(selected(sheet), QStringList{"section"});
+    EXPECT_EQ(sheet.sleepNoteText(), q("讀完正在讀的這一節，朗讀就暫停。"));
+}
+
+TEST_F(ReadAloudScreenTest, SleepAtTheEndOfTheSectionGoesByTheLessonsSections)
+{
+    LessonViewModel vm(session.get());
+    vm.setSeasonId(QStringLiteral("s1"));
+    vm.setWeek(1);
+    vm.startReadingAt(1);
+    ASSERT_TRUE(waitUntil([&] { return engine->count(Op::Speak) == 1; }));
+    session->sleepTimer().set(SleepTimer::Mode::EndOfSection);
+    const int chunksOfSection1 = int(vm.plan().blockOf.count(1));
+    ASSERT_GE(chunksOfSection1, 2);  // the fixture's slide reads in more than one chunk
+    // Every chunk of the section is read; the pause comes as the next one begins.
+    ASSERT_TRUE(waitUntil([&] {
+        clock.advance(1000);
+        session->sleepClock->settle();
+        return session->tts().status().paused;
+    }));
+    EXPECT_EQ(vm.readingSection(), 2);
+    EXPECT_EQ(session->tts().status().index, chunksOfSection1);
+    EXPECT_EQ(session->sleepTimer().mode(), SleepTimer::Mode::Off);
+    EXPECT_EQ(vm.barToggleText(), q("繼續"));
+}

@@ -250,8 +250,29 @@ TEST_F(ReadAloudUiTest, SettingsSheetAndGuideInBothThemesWideAndNarrow)
             ASSERT_TRUE(waitFor([&] { return shows("重新探測本機語音") && findText(view.contentItem(), "女聲 · cmn-latn-pinyin+f3"); }))
                 << dump();
             EXPECT_TRUE(shows("慢  0.38"));
+            // The sleep timer's chips are in the Tab order and act on Space.
+            const auto sleepNote = [&] {
+                QQuickItem *note = byName(QStringLiteral("sleepNote"));
+                return note ? note->property("text").toString() : QString();
+            };
+            ASSERT_TRUE(shows("15 分鐘")) << dump();
+            QQuickItem *fifteen = byName(QStringLiteral("sleep_15"));
+            ASSERT_TRUE(fifteen);
+            EXPECT_TRUE(fifteen->activeFocusOnTab());
+            fifteen->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&view, Qt::Key_Space);
+            ASSERT_TRUE(waitFor([&] { return sleepNote() == QStringLiteral("15 分鐘後暫停朗讀。"); })) << dump();
+            // The same chip, selected, still has the focus.
+            EXPECT_TRUE(fifteen->property("selected").toBool());
+            EXPECT_TRUE(fifteen->hasActiveFocus());
             QTest::qWait(300);
             shoot(QStringLiteral("sheet-") + tag);
+            QQuickItem *off = byName(QStringLiteral("sleep_off"));
+            ASSERT_TRUE(off);
+            off->forceActiveFocus(Qt::TabFocusReason);
+            QTest::keyClick(&view, Qt::Key_Space);
+            ASSERT_TRUE(waitFor([&] { return sleepNote() == QStringLiteral("到時只會暫停，按「繼續」可以從停下的地方接着聽。"); }))
+                << sleepNote().toStdString();
             // No desktop settings in the test: the guide opens.
             QQuickItem *system = findText(view.contentItem(), QStringLiteral("系統語音設置"));
             ASSERT_TRUE(system);

@@ -20,6 +20,9 @@ BottomSheet {
 
             RowLayout {
                 Layout.fillWidth: true
+                // Room for the close button's focus ring inside the sheet's clip.
+                Layout.topMargin: 4
+                Layout.rightMargin: 4
                 Text {
                     Layout.fillWidth: true
                     text: "朗讀設置"
@@ -106,6 +109,29 @@ BottomSheet {
                 }
             }
             Note { text: "挑不出具體音色時，用音高輕輕拉開聽感；換過語音引擎也不會失效。" }
+
+            Heading { text: "定時暫停" }
+            Flow {
+                objectName: "sleepChoices"
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: settings.sleepChoices
+                    QvChip {
+                        required property var modelData
+                        objectName: "sleep_" + modelData.code
+                        text: modelData.label
+                        selected: settings.sleepSelected === modelData.code
+                        Accessible.description: "定時暫停"
+                        Accessible.checked: selected
+                        onClicked: settings.pickSleep(modelData.code)
+                    }
+                }
+            }
+            Note {
+                objectName: "sleepNote"
+                text: settings.sleepNote
+            }
             Rectangle {
                 Layout.fillWidth: true
                 Layout.topMargin: 12
