@@ -7,7 +7,7 @@
 //   bench_lesson_open [RUNS]                    the figures
 //   bench_lesson_open --show SEASON WEEK [--dark] [--width W]
 //                                               opens one lesson and stays, for looking at it
-#include "platform/app_entry.h"
+#include "real_program.h"
 #include "records/app_state.h"
 #include "screens/routes.h"
 #include "shell/app_context.h"
@@ -24,20 +24,9 @@
 #include <vector>
 
 using namespace quorvel;
+using quorvel::bench::waitUntil;
 
 namespace {
-
-bool waitUntil(const std::function<bool()> &done, int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Push to the next swapped frame, in milliseconds.
 double openOnce(QQuickView &view, const QString &season, int week)
@@ -106,21 +95,10 @@ int main(int argc, char **argv)
     qputenv("QUORVEL_DATA_DIR", data.path().toUtf8());
     qputenv("QUORVEL_BASE_URL", "http://127.0.0.1:9");
 
-    QQuickView view;
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    int width = 1280;
-    if (const qsizetype w = args.indexOf(QStringLiteral("--width")); w >= 0)
-        width = args.value(w + 1).toInt();
-    view.resize(width, 860);
-    QuorvelHostContext context{kQuorvelHostAbi, &view, nullptr, QUORVEL_BIN_DIR "/data", {}};
-    if (quorvel_app_main(&context) != 0)
+    bench::RealProgram program;
+    if (!program.start(args))
         return 1;
-    view.setTitle(QStringLiteral("澄禾"));
-    view.show();
-    if (!waitUntil([] { return AppContext::instance().ready(); }, 20000)) {
-        std::fprintf(stderr, "the program did not start\n");
-        return 1;
-    }
+    QQuickView &view = program.view;
     waitUntil([] { return false; }, 500);
 
     if (show) {

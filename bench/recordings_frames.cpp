@@ -9,7 +9,7 @@
 // (its progress changed) and those that only took the download's work.
 //
 //   bench_recordings_frames [--width W]
-#include "platform/app_entry.h"
+#include "real_program.h"
 #include "recordings/lesson_audio_bar_view_model.h"
 #include "screens/routes.h"
 #include "screens/ui_support.h"
@@ -110,20 +110,10 @@ int main(int argc, char **argv)
     const int port = server.start();
     qputenv("QUORVEL_BASE_URL", QStringLiteral("http://127.0.0.1:%1").arg(port).toUtf8());
 
-    QQuickView view;
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    int width = 1280;
-    if (const qsizetype w = args.indexOf(QStringLiteral("--width")); w >= 0)
-        width = args.value(w + 1).toInt();
-    view.resize(width, 860);
-    QuorvelHostContext context{kQuorvelHostAbi, &view, nullptr, QUORVEL_BIN_DIR "/data", {}};
-    if (quorvel_app_main(&context) != 0)
+    bench::RealProgram program;
+    if (!program.start(args))
         return 1;
-    view.show();
-    if (!uitest::waitFor([] { return AppContext::instance().ready(); }, 20000)) {
-        std::fprintf(stderr, "the program did not start\n");
-        return 1;
-    }
+    QQuickView &view = program.view;
     Navigator::instance().push(LessonRoute{QStringLiteral("s1"), 3});
     LessonAudioBarViewModel *bar = nullptr;
     uitest::waitFor(

@@ -6,6 +6,7 @@
 #include "platform/qt_http_client.h"
 #include "platform/sqlite_preference_store.h"
 #include "server.h"
+#include "local_service.h"
 #include "services/feedback_service.h"
 
 #include <QCoroTimer>
@@ -42,10 +43,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dataDir_.isValid());
-        ds::ServerOptions o;
-        o.dataDir = dataDir_.path().toStdString();
-        o.port = 0;
-        o.accessLog = false;
+        ds::ServerOptions o = ds::localOptions(dataDir_.path());
         server_ = std::make_unique<ds::DevServer>(o);
         port_ = server_->start();
         http_ = std::make_shared<QtHttpClient>();
@@ -283,10 +281,7 @@ TEST(FeedbackKill, QueueSurvivesAKillDuringAFlush)
     fakes::FakePlatform platform;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    ds::ServerOptions o;
-    o.dataDir = dir.filePath(QStringLiteral("server")).toStdString();
-    o.port = 0;
-    o.accessLog = false;
+    ds::ServerOptions o = ds::localOptions(dir.filePath(QStringLiteral("server")));
     ds::DevServer server(o);
     const int port = server.start();
 

@@ -4,6 +4,7 @@
 #include "fakes/fakes.h"
 #include "platform/qt_http_client.h"
 #include "server.h"
+#include "local_service.h"
 #include "services/entitlement.h"
 
 #include <QCoroTask>
@@ -21,10 +22,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(dataDir_.isValid());
-        ds::ServerOptions o;
-        o.dataDir = dataDir_.path().toStdString();
-        o.port = 0;
-        o.accessLog = false;
+        ds::ServerOptions o = ds::localOptions(dataDir_.path());
         server_ = std::make_unique<ds::DevServer>(o);
         port_ = server_->start();
         Platform::instance().http = std::make_shared<QtHttpClient>();

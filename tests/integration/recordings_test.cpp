@@ -6,6 +6,7 @@
 #include "platform/qt_http_client.h"
 #include "recordings/audio_pack_service.h"
 #include "server.h"
+#include "local_service.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,11 +69,8 @@ protected:
         write(served + QStringLiteral("/s1_w03.mp3"), lesson_);
         write(served + QStringLiteral("/s1_w03_deep.mp3"), deep_);
 
-        ds::ServerOptions o;
-        o.dataDir = dataDir_.path().toStdString();
+        ds::ServerOptions o = ds::localOptions(dataDir_.path());
         o.recordingsDir = served.toStdString();
-        o.port = 0;
-        o.accessLog = false;
         // A cut hangs up only once this client holds some of the body, however
         // slowly the machine lets it read.
         http_ = std::make_shared<RecordingClient>(std::make_shared<QtHttpClient>());

@@ -5,6 +5,7 @@
 #include "fakes/fakes.h"
 #include "platform/qt_http_client.h"
 #include "server.h"
+#include "local_service.h"
 #include "services/update_service.h"
 
 #include <QCryptographicHash>
@@ -87,11 +88,8 @@ protected:
         f.write(package_);
         f.close();
 
-        ds::ServerOptions o;
-        o.dataDir = dataDir_.path().toStdString();
+        ds::ServerOptions o = ds::localOptions(dataDir_.path());
         o.updatesDir = updates.toStdString();
-        o.port = 0;
-        o.accessLog = false;
         // A cut hangs up only once this client holds some of the body, however
         // slowly the machine lets it read.
         http_ = std::make_shared<CountingClient>(std::make_shared<QtHttpClient>());

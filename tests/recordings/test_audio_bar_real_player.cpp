@@ -13,6 +13,7 @@
 #include "shell/program_session.h"
 #include "time_util.h"
 #include "ui/navigator.h"
+#include "../integration/local_service.h"
 #include "../screens/program_ui_test.h"
 
 #include <QDir>
@@ -53,10 +54,7 @@ protected:
     {
         ProgramUiTest::SetUp();
         ASSERT_TRUE(dataDir_.isValid());
-        ds::ServerOptions o;
-        o.dataDir = dataDir_.path().toStdString();
-        o.port = 0;
-        o.accessLog = false;
+        ds::ServerOptions o = ds::localOptions(dataDir_.path());
         server_ = std::make_unique<ds::DevServer>(o);
         port_ = server_->start();
         const ds::SeedReport seeded = ds::seedDemo(
