@@ -7,55 +7,20 @@
 #include "recordings/audio_pack_service.h"
 #include "server.h"
 #include "local_service.h"
+#include "observing_client.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <atomic>
 #include <gtest/gtest.h>
-#include <thread>
 
 namespace quorvel {
 namespace {
 
 namespace ds = devserver;
 using fakes::run;
-
-// Passes everything to the real client and keeps what was asked.
-class RecordingClient final : public HttpClient {
-public:
-    explicit RecordingClient(std::shared_ptr<HttpClient> inner) : m_inner(std::move(inner)) {}
-    QCoro::Task<HttpResponse> send(HttpRequest request) override
-    {
-        requests << request;
-        co_return co_await m_inner->send(std::move(request));
-    }
-    QCoro::Task<HttpStreamResult> stream(HttpRequest request, HeadFn onHead, PieceFn onPiece) override
-    {
-        requests << request;
-        PieceFn counted = [this, onPiece](const QByteArray &piece) {
-            bodyBytes += piece.size();
-            return onPiece(piece);
-        };
-        auto inner = m_inner;
-        co_return co_await inner->stream(std::move(request), std::move(onHead), std::move(counted));
-    }
-    QByteArray header(int i, const QByteArray &name) const
-    {
-        for (const auto &[n, v] : requests.at(i).headers)
-            if (n.compare(name, Qt::CaseInsensitive) == 0)
-                return v;
-        return {};
-    }
-    QList<HttpRequest> requests;
-    // Read by the service's thread too, where a cut waits for the first bytes.
-    std::atomic<qint64> bodyBytes{0};
-
-private:
-    std::shared_ptr<HttpClient> m_inner;
-};
 
 class RecordingsAgainstServer : public ::testing::Test {
 protected:
@@ -71,13 +36,8 @@ protected:
 
         ds::ServerOptions o = ds::localOptions(dataDir_.path());
         o.recordingsDir = served.toStdString();
-        // A cut hangs up only once this client holds some of the body, however
-        // slowly the machine lets it read.
-        http_ = std::make_shared<RecordingClient>(std::make_shared<QtHttpClient>());
-        o.beforeCut = [client = http_] {
-            for (int waited = 0; waited < 10000 && client->bodyBytes.load() == 0; ++waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
+        http_ = std::make_shared<ObservingClient>(std::make_shared<QtHttpClient>());
+        o.beforeCut = ObservingClient::cutAfterFirstBytes(http_);
         server_ = std::make_unique<ds::DevServer>(o);
         port_ = server_->start();
 
@@ -147,7 +107,7 @@ protected:
     int port_ = 0;
     fakes::FakePlatform platform_;
     fakes::MemoryPreferenceStore prefs_;
-    std::shared_ptr<RecordingClient> http_;
+    std::shared_ptr<ObservingClient> http_;
     std::unique_ptr<AudioPackService> service_;
     RecordingEntry entry_;
     QByteArray lesson_;

@@ -6,6 +6,7 @@
 #include "platform/qt_http_client.h"
 #include "server.h"
 #include "local_service.h"
+#include "observing_client.h"
 #include "services/update_service.h"
 
 #include <QCryptographicHash>
@@ -14,10 +15,8 @@
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-#include <atomic>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <thread>
 
 namespace quorvel {
 namespace {
@@ -25,41 +24,6 @@ namespace {
 namespace ds = devserver;
 using fakes::run;
 using Phase = UpdateService::UpdatePhase;
-
-// Passes everything to the real client and counts what came back.
-class CountingClient final : public HttpClient {
-public:
-    explicit CountingClient(std::shared_ptr<HttpClient> inner) : m_inner(std::move(inner)) {}
-    QCoro::Task<HttpResponse> send(HttpRequest request) override
-    {
-        requests << request;
-        co_return co_await m_inner->send(std::move(request));
-    }
-    QCoro::Task<HttpStreamResult> stream(HttpRequest request, HeadFn onHead, PieceFn onPiece) override
-    {
-        requests << request;
-        PieceFn counted = [this, onPiece](const QByteArray &piece) {
-            bodyBytes += piece.size();
-            return onPiece(piece);
-        };
-        HeadFn seen = [this, onHead](const HttpStreamResult &head) {
-            heads << QStringLiteral("%1 length %2 range %3")
-                         .arg(head.status)
-                         .arg(head.contentLength)
-                         .arg(QString::fromLatin1(head.header("Content-Range")));
-            return onHead(head);
-        };
-        auto inner = m_inner;
-        co_return co_await inner->stream(std::move(request), std::move(seen), std::move(counted));
-    }
-    QList<HttpRequest> requests;
-    QStringList heads;   // status, declared length and range of each answer
-    // Read by the service's thread too, where a cut waits for the first bytes.
-    std::atomic<qint64> bodyBytes{0};
-
-private:
-    std::shared_ptr<HttpClient> m_inner;
-};
 
 QByteArray rangeOf(const HttpRequest &req)
 {
@@ -90,13 +54,8 @@ protected:
 
         ds::ServerOptions o = ds::localOptions(dataDir_.path());
         o.updatesDir = updates.toStdString();
-        // A cut hangs up only once this client holds some of the body, however
-        // slowly the machine lets it read.
-        http_ = std::make_shared<CountingClient>(std::make_shared<QtHttpClient>());
-        o.beforeCut = [client = http_] {
-            for (int waited = 0; waited < 10000 && client->bodyBytes.load() == 0; ++waited)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
+        http_ = std::make_shared<ObservingClient>(std::make_shared<QtHttpClient>());
+        o.beforeCut = ObservingClient::cutAfterFirstBytes(http_);
         server_ = std::make_unique<ds::DevServer>(o);
         port_ = server_->start();
         offer("v1.15.0", std::string("/downloads/updates/") + kPackage);
@@ -161,7 +120,7 @@ protected:
     QString sha_;
     std::unique_ptr<ds::DevServer> server_;
     int port_ = 0;
-    std::shared_ptr<CountingClient> http_;
+    std::shared_ptr<ObservingClient> http_;
     std::unique_ptr<UpdateService> service_;
 };
 
