@@ -128,6 +128,17 @@ GstElement *make(const char *factory)
     return gst_element_factory_make(factory, nullptr);
 }
 
+// A queue that keeps the newest couple of frames and drops older ones.
+GstElement *shortQueue()
+{
+    GstElement *queue = make("queue");
+    if (queue) {
+        g_object_set(queue, "max-size-buffers", 2u, "max-size-bytes", 0u, "max-size-time", guint64(0), nullptr);
+        gst_util_set_object_arg(G_OBJECT(queue), "leaky", "downstream");
+    }
+    return queue;
+}
+
 // The elements of a chain, added to `bin` and linked in order; null when
 // one is missing (the missing ones are then not added).
 bool addChain(GstBin *bin, std::initializer_list<GstElement *> chain, QString *missing)
@@ -715,9 +726,8 @@ bool PeerLinkImpl::addSendSource(int index, SendSource source, QString *error)
         if (!addChain(bin, {src, make("videoconvert"), scale, make("videorate"), rawCaps, valve, tee}, error))
             return false;
         valves.insert(int(source), valve);
-        GstElement *queue = make("queue");
-        if (queue)
-            gst_util_set_object_arg(G_OBJECT(queue), "leaky", "downstream");
+        // Short queues: a frame that waits behind others is late anyway.
+        GstElement *queue = shortQueue();
         GstElement *enc = make("vp8enc");
         if (enc) {
             // Real time: encode each frame within its interval, a key frame
@@ -734,9 +744,7 @@ bool PeerLinkImpl::addSendSource(int index, SendSource source, QString *error)
             return false;
         if (cb.videoFrame) {
             // The local preview of what is sent.
-            GstElement *previewQueue = make("queue");
-            if (previewQueue)
-                gst_util_set_object_arg(G_OBJECT(previewQueue), "leaky", "downstream");
+            GstElement *previewQueue = shortQueue();
             if (!addChain(bin, {previewQueue, make("videoconvert"), frameSink(gate, mid)}, error)
                 || !gst_element_link(tee, previewQueue))
                 return false;

@@ -156,14 +156,21 @@ TEST_F(PeerLinkTest, VideoAndToneArriveAndTheMicrophoneCanBeHeldBack)
     for (double level : call.answerSide.levels)
         EXPECT_LT(level, 0.01);
 
-    // Held-back video: no new frames (after what was in flight).
+    // Held-back video: once what was in flight arrived, no more frames.
     call.offerer->setSending(SendSource::Camera, false);
-    QTest::qWait(800);
-    const int before = call.answerSide.frames.value(QStringLiteral("1"));
+    auto framesNow = [&] { return call.answerSide.frames.value(QStringLiteral("1")); };
+    int before = framesNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const int n = framesNow();
+        QTest::qWait(700);
+        const bool still = framesNow() == n;
+        before = framesNow();
+        return still;
+    }, 6000));
     QTest::qWait(1000);
-    EXPECT_EQ(call.answerSide.frames.value(QStringLiteral("1")), before);
+    EXPECT_EQ(framesNow(), before);
     call.offerer->setSending(SendSource::Camera, true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return call.answerSide.frames.value(QStringLiteral("1")) > before + 3; }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return framesNow() > before + 3; }, 10000));
 
     EXPECT_FALSE(call.offerSide.wrongThread);
     EXPECT_FALSE(call.answerSide.wrongThread);
