@@ -113,7 +113,12 @@ int subscriberProcess()
     cb.iceCandidate = [&](int m, const QString &c) { send(line('C', QString::number(m), c)); };
     cb.connectionState = [&](const QString &s) { send(line('S', s, {})); };
     cb.failed = [](const QString &e) { std::fprintf(stderr, "subscriber failed: %s\n", qPrintable(e)); };
+    int frames = 0;
+    cb.videoFrame = [&](const QString &, const QImage &) { ++frames; };
     sub = std::make_unique<PeerLink>(subscriberConfig(), std::move(cb));
+    QTimer count;
+    QObject::connect(&count, &QTimer::timeout, [&] { send(line('F', QString::number(frames), {})); });
+    count.start(500);
     QByteArray pending;
     QSocketNotifier in(0, QSocketNotifier::Read);
     QObject::connect(&in, &QSocketNotifier::activated, [&] {
@@ -179,6 +184,7 @@ Figure measureApart(int seconds)
         return {};
     std::unique_ptr<PeerLink> pub;
     bool connected = false;
+    int childFrames = 0;
     QByteArray pending;
     QObject::connect(&child, &QProcess::readyReadStandardOutput, [&] {
         pending += child.readAllStandardOutput();
@@ -193,6 +199,8 @@ Figure measureApart(int seconds)
                 pub->addRemoteCandidate(m->a.toInt(), m->b);
             else if (m->kind == 'S')
                 connected = connected || m->a == u"connected";
+            else if (m->kind == 'F')
+                childFrames = m->a.toInt();
         }
     });
     PeerLinkCallbacks p;
@@ -207,9 +215,11 @@ Figure measureApart(int seconds)
         wall.start();
         const double cpu0 = cpuSeconds();
         const double child0 = cpuSecondsOf(child.processId());
+        const int frames0 = childFrames;
         runFor(seconds * 1000);
         const double secs = double(wall.elapsed()) / 1000.0;
-        f = {100.0 * (cpuSeconds() - cpu0) / secs, 100.0 * (cpuSecondsOf(child.processId()) - child0) / secs, 0, true};
+        f = {100.0 * (cpuSeconds() - cpu0) / secs, 100.0 * (cpuSecondsOf(child.processId()) - child0) / secs,
+             childFrames - frames0, true};
     }
     pub.reset();
     child.closeWriteChannel();
@@ -238,6 +248,7 @@ int main(int argc, char **argv)
                 double(both.frames) / seconds);
     std::printf("  publisher alone (subscriber apart):  %6.1f %%\n", apart.cpuPercent);
     std::printf("  receiving side (the difference):     %6.1f %%\n", both.cpuPercent - apart.cpuPercent);
-    std::printf("  the subscriber process, measured:    %6.1f %%\n", apart.childPercent);
+    std::printf("  the subscriber process, measured:    %6.1f %%  (%.1f frames/s received)\n", apart.childPercent,
+                double(apart.frames) / seconds);
     return 0;
 }

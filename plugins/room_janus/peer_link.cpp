@@ -340,10 +340,9 @@ struct PeerLinkImpl {
 
     static void onCreated(GstPromise *promise, gpointer data) { handleCreated(promise, gateOf(data)); }
 
-    // The far end's offer is set: answer it.
-    static void onRemoteOfferSet(GstPromise *promise, gpointer data)
+    // The error a promise was answered with (and the promise released); empty when none.
+    static QString takeError(GstPromise *promise)
     {
-        const GateRef &g = gateOf(data);
         GError *error = nullptr;
         if (gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED) {
             const GstStructure *reply = gst_promise_get_reply(promise);
@@ -351,9 +350,19 @@ struct PeerLinkImpl {
                 gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
         }
         gst_promise_unref(promise);
-        if (error) {
-            failFromThread(g, QStringLiteral("the offer was refused: %1").arg(QString::fromUtf8(error->message)));
-            g_clear_error(&error);
+        QString text;
+        if (error)
+            text = QString::fromUtf8(error->message).isEmpty() ? QStringLiteral("refused") : QString::fromUtf8(error->message);
+        g_clear_error(&error);
+        return text;
+    }
+
+    // The far end's offer is set: answer it.
+    static void onRemoteOfferSet(GstPromise *promise, gpointer data)
+    {
+        const GateRef &g = gateOf(data);
+        if (const QString error = takeError(promise); !error.isEmpty()) {
+            failFromThread(g, QStringLiteral("the offer was refused: %1").arg(error));
             return;
         }
         if (GstElement *webrtc = webrtcOf(*g)) {
@@ -365,18 +374,8 @@ struct PeerLinkImpl {
 
     static void onRemoteAnswerSet(GstPromise *promise, gpointer data)
     {
-        const GateRef &g = gateOf(data);
-        GError *error = nullptr;
-        if (gst_promise_wait(promise) == GST_PROMISE_RESULT_REPLIED) {
-            const GstStructure *reply = gst_promise_get_reply(promise);
-            if (reply && gst_structure_has_field(reply, "error"))
-                gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
-        }
-        gst_promise_unref(promise);
-        if (error) {
-            failFromThread(g, QStringLiteral("the answer was refused: %1").arg(QString::fromUtf8(error->message)));
-            g_clear_error(&error);
-        }
+        if (const QString error = takeError(promise); !error.isEmpty())
+            failFromThread(gateOf(data), QStringLiteral("the answer was refused: %1").arg(error));
     }
 
     static void onStats(GstPromise *promise, gpointer data)
@@ -845,7 +844,11 @@ void PeerLinkImpl::offerWhenReady(int triesLeft)
         return;
     const bool ready = std::all_of(sendPads.cbegin(), sendPads.cend(), [](GstPad *p) { return gst_pad_has_current_caps(p); });
     if (!ready && triesLeft > 0) {
-        QTimer::singleShot(20, context, [this, triesLeft] { offerWhenReady(triesLeft - 1); });
+        // Through the gate: a link released meanwhile is not touched.
+        QTimer::singleShot(20, context, [g = gate, triesLeft] {
+            if (g->impl)
+                g->impl->offerWhenReady(triesLeft - 1);
+        });
         return;
     }
     GstPromise *promise = gst_promise_new_with_change_func(onCreated, newRef(gate), deleteRef);
@@ -854,6 +857,8 @@ void PeerLinkImpl::offerWhenReady(int triesLeft)
 
 void PeerLinkImpl::requestStats()
 {
+    if (broken)
+        return;
     GstPromise *promise = gst_promise_new_with_change_func(onStats, newRef(gate), deleteRef);
     g_signal_emit_by_name(webrtc, "get-stats", nullptr, promise);
 }
@@ -871,7 +876,10 @@ PeerLink::PeerLink(PeerLinkConfig config, PeerLinkCallbacks callbacks)
     d->context = new QObject;
     d->statsTimer = new QTimer(d->context);
     d->statsTimer->setInterval(2000);
-    QObject::connect(d->statsTimer, &QTimer::timeout, d->context, [impl = d.get()] { impl->requestStats(); });
+    QObject::connect(d->statsTimer, &QTimer::timeout, d->context, [g = d->gate] {
+        if (g->impl)
+            g->impl->requestStats();
+    });
     QString error;
     if (!d->build(&error)) {
         // Unusable: nothing of it is touched again. Reported on the next

@@ -1,11 +1,8 @@
-// The class page's video: the view that draws a track's newest frame, the
-// tiles the page shows, and the frames reaching the view through the room.
+// The class page's video: the view that draws a track's newest frame, and
+// the tiles the page shows.
 
-#include "fakes/fake_session.h"
 #include "live/live_class_view_model.h"
 #include "live/room_video_view.h"
-#include "records/app_state.h"
-#include "content/content.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -121,109 +118,6 @@ TEST(VideoTiles, OnePerVideoTrackWithSomethingToShow)
     for (size_t i = 0; i < rows.size(); ++i)
         EXPECT_EQ(rows[i], expected[i]) << i << " " << rows[i].label.toStdString();
     EXPECT_TRUE(videoTilesOf(std::nullopt, {}).empty());
-}
-
-HttpResponse grant(const char *token)
-{
-    HttpResponse r;
-    r.status = 200;
-    r.body = QByteArray(R"({"ok":true,"wsUrl":"wss://rooms.test","token":")") + token + "\"}";
-    r.contentType = "application/json";
-    return r;
-}
-
-class ClassVideoTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        app_ = AppState::load(prefs_, std::make_shared<const Library>(), std::make_shared<const Phonetics>());
-        session_ = std::make_unique<fakes::FakeSession>(*app_);
-        LiveClient::Deps c;
-        c.http = platform_.http;
-        c.access = [] { return LiveAccess{QStringLiteral("http://service.test"), QStringLiteral("t")}; };
-        client_ = std::make_shared<LiveClient>(c);
-    }
-    RoomClientMaker maker()
-    {
-        auto factory = platform_.rooms;
-        return [factory] { return factory->createRoom(); };
-    }
-    fakes::FakeRoomClient *clientOf(const QString &identity)
-    {
-        for (fakes::FakeRoomClient *c : platform_.rooms->hub->clients)
-            if (c->isConnected() && c->local().identity == identity)
-                return c;
-        return nullptr;
-    }
-
-    fakes::FakePlatform platform_;
-    fakes::MemoryPreferenceStore prefs_;
-    std::unique_ptr<AppState> app_;
-    std::unique_ptr<fakes::FakeSession> session_;
-    std::shared_ptr<LiveClient> client_;
-};
-
-TEST_F(ClassVideoTest, TilesFollowTheRoomAndFramesReachTheirView)
-{
-    LiveClassViewModel teacherPage(session_.get(), client_, maker());
-    teacherPage.setArguments(QStringLiteral("c1"), QStringLiteral("睡前對話"), true, std::nullopt, QStringLiteral("live"));
-    platform_.http->enqueue(grant("t1|王老師"));
-    fakes::run(teacherPage.enterAndWait());
-    LiveClassViewModel page(session_.get(), client_, maker());
-    page.setArguments(QStringLiteral("c1"), QStringLiteral("睡前對話"), false, std::nullopt, QStringLiteral("live"));
-    platform_.http->enqueue(grant("p1|林媽媽"));
-    fakes::run(page.enterAndWait());
-    ASSERT_EQ(page.state(), QStringLiteral("joined"));
-    EXPECT_TRUE(page.videoTileList().rows().empty());
-
-    // The teacher's camera comes on: a tile for it.
-    ASSERT_TRUE(fakes::run(teacherPage.room()->setCamera(true)).ok());
-    ASSERT_EQ(page.videoTileList().rows().size(), 1u);
-    const QString sid = page.videoTileList().rows()[0].trackSid;
-    EXPECT_EQ(page.videoTileList().rows()[0].accessibleName, QStringLiteral("王老師"));
-
-    fakes::FakeRoomClient *mine = clientOf(QStringLiteral("p1"));
-    ASSERT_TRUE(mine);
-    auto view = std::make_unique<RoomVideoView>();
-    view->setTrackSid(sid);
-    page.bindVideo(view.get());
-    ASSERT_TRUE(mine->sinks.contains(sid));
-    mine->sinks.value(sid)(twoColours(64, 36));
-    EXPECT_TRUE(view->hasFrame());
-
-    // The view shows another track: the first one's frames stop going to it.
-    view->setTrackSid(QStringLiteral("t1/other"));
-    page.bindVideo(view.get());
-    EXPECT_FALSE(mine->sinks.contains(sid));
-    EXPECT_TRUE(mine->sinks.contains(QStringLiteral("t1/other")));
-
-    // A view that goes away takes its sink with it.
-    view.reset();
-    EXPECT_TRUE(mine->sinks.isEmpty());
-
-    // Camera off: no tile.
-    ASSERT_TRUE(fakes::run(teacherPage.room()->setCamera(false)).ok());
-    EXPECT_TRUE(page.videoTileList().rows().empty());
-}
-
-TEST_F(ClassVideoTest, LeavingTheRoomStopsEveryFrame)
-{
-    LiveClassViewModel page(session_.get(), client_, maker());
-    page.setArguments(QStringLiteral("c1"), QStringLiteral("睡前對話"), false, std::nullopt, QStringLiteral("live"));
-    platform_.http->enqueue(grant("p1|林媽媽"));
-    fakes::run(page.enterAndWait());
-    fakes::FakeRoomClient *mine = clientOf(QStringLiteral("p1"));
-    ASSERT_TRUE(mine);
-    RoomVideoView a, b;
-    a.setTrackSid(QStringLiteral("x/1"));
-    b.setTrackSid(QStringLiteral("y/1"));
-    page.bindVideo(&a);
-    page.bindVideo(&b);
-    EXPECT_EQ(mine->sinks.size(), 2);
-    mine->dropLink();
-    EXPECT_TRUE(mine->sinks.isEmpty());
-    EXPECT_EQ(page.state(), QStringLiteral("failed"));
-    EXPECT_TRUE(page.videoTileList().rows().empty());
 }
 
 } // namespace

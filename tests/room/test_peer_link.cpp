@@ -2,6 +2,7 @@
 // be: what one sends arrives decoded at the other.
 #include "peer_link.h"
 
+#include <QNetworkInterface>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -110,10 +111,29 @@ bool near(QRgb a, QRgb b, int tolerance = 40)
            && qAbs(qBlue(a) - qBlue(b)) <= tolerance;
 }
 
+// The ICE library gathers no candidates on loopback nor on interfaces named
+// like virtual links: two links in one process need another interface.
+bool hasUsableInterface()
+{
+    static const QStringList skipped = {QStringLiteral("veth"), QStringLiteral("docker"), QStringLiteral("virbr"),
+                                        QStringLiteral("vnet")};
+    for (const QNetworkInterface &i : QNetworkInterface::allInterfaces()) {
+        const auto flags = i.flags();
+        if (!flags.testFlag(QNetworkInterface::IsUp) || flags.testFlag(QNetworkInterface::IsLoopBack)
+            || i.addressEntries().isEmpty())
+            continue;
+        if (std::none_of(skipped.cbegin(), skipped.cend(), [&](const QString &p) { return i.name().startsWith(p); }))
+            return true;
+    }
+    return false;
+}
+
 class PeerLinkTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        if (!hasUsableInterface())
+            GTEST_SKIP() << "no network interface the ICE library would use (run it inside tests/room/netns_run.sh)";
         const QString missing = PeerLink::missingElements();
         // Devices are not needed here; everything else is.
         for (const QString &name : missing.split(QStringLiteral(", "), Qt::SkipEmptyParts))
