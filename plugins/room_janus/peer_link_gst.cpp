@@ -166,6 +166,14 @@ bool addChain(GstBin *bin, std::initializer_list<GstElement *> chain, QString *m
     return true;
 }
 
+bool hasDataSection(const GstSDPMessage *message)
+{
+    for (guint i = 0; i < gst_sdp_message_medias_len(message); ++i)
+        if (g_strcmp0(gst_sdp_media_get_media(gst_sdp_message_get_media(message, i)), "application") == 0)
+            return true;
+    return false;
+}
+
 GstCaps *rtpCaps(SendSource source, int payload, const QString &mid)
 {
     const bool audio = source == SendSource::Microphone;
@@ -192,6 +200,8 @@ struct PeerLinkImpl {
     QString reportedState;
     bool broken = false;  // unusable: no more calls into GStreamer
     bool failReported = false;
+    bool dataOpenReported = false;
+    bool answerChannelMade = false;
     int dispatching = 0;
 
     PeerLinkImpl(PeerLinkConfig c, PeerLinkCallbacks callbacks) : config(std::move(c)), cb(std::move(callbacks)) {}
@@ -403,9 +413,19 @@ struct PeerLinkImpl {
 
     // --- Data channel ----------------------------------------------------
 
-    static void onChannelOpen(GstWebRTCDataChannel *, gpointer data)
+    // Open is told once, for the channel this side sends on.
+    static void onChannelOpen(GstWebRTCDataChannel *channel, gpointer data)
     {
-        post(gateOf(data), [](PeerLinkImpl &l) {
+        const GateRef &g = gateOf(data);
+        {
+            std::lock_guard<std::mutex> l(g->lock);
+            if (g->channel != channel)
+                return;
+        }
+        post(g, [](PeerLinkImpl &l) {
+            if (l.dataOpenReported)
+                return;
+            l.dataOpenReported = true;
             if (l.cb.dataOpen)
                 l.cb.dataOpen();
         });
@@ -438,13 +458,19 @@ struct PeerLinkImpl {
                                          .arg(error ? QString::fromUtf8(error->message) : QString()));
     }
 
-    static void adoptChannel(const GateRef &g, GstWebRTCDataChannel *channel)
+    // Every channel's messages are received; this side sends on the one it
+    // opened itself, else on the first the far end opened.
+    static void adoptChannel(const GateRef &g, GstWebRTCDataChannel *channel, bool ours)
     {
         {
             std::lock_guard<std::mutex> l(g->lock);
-            if (!g->context || g->channel)
+            if (!g->context)
                 return;
-            g->channel = GST_WEBRTC_DATA_CHANNEL(g_object_ref(channel));
+            if (ours || !g->channel) {
+                if (g->channel)
+                    g_object_unref(g->channel);
+                g->channel = GST_WEBRTC_DATA_CHANNEL(g_object_ref(channel));
+            }
         }
         g_signal_connect_data(channel, "on-open", G_CALLBACK(onChannelOpen), newRef(g), deleteRefClosure, GConnectFlags(0));
         g_signal_connect_data(channel, "on-message-string", G_CALLBACK(onChannelString), newRef(g), deleteRefClosure,
@@ -457,15 +483,12 @@ struct PeerLinkImpl {
         GstWebRTCDataChannelState state;
         g_object_get(channel, "ready-state", &state, nullptr);
         if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN)
-            post(g, [](PeerLinkImpl &l) {
-                if (l.cb.dataOpen)
-                    l.cb.dataOpen();
-            });
+            onChannelOpen(channel, const_cast<GateRef *>(&g));
     }
 
     static void onDataChannel(GstElement *, GstWebRTCDataChannel *channel, gpointer data)
     {
-        adoptChannel(gateOf(data), channel);
+        adoptChannel(gateOf(data), channel, false);
     }
 
     // --- Media arriving --------------------------------------------------
@@ -933,7 +956,7 @@ void GstPeerLink::createOffer()
             d->failLater(QStringLiteral("the data channel cannot be made"));
             return;
         }
-        PeerLinkImpl::adoptChannel(d->gate, channel);
+        PeerLinkImpl::adoptChannel(d->gate, channel, true);
         g_object_unref(channel);
     }
     d->offerWhenReady(100);
@@ -957,6 +980,20 @@ void GstPeerLink::setRemoteDescription(const QString &type, const QString &sdp)
         gst_sdp_message_free(message);
         d->failLater(QStringLiteral("the far end's session description cannot be read"));
         return;
+    }
+    if (offer && !d->config.answerDataChannel.isEmpty() && !d->answerChannelMade && hasDataSection(message)) {
+        // Made before the offer is taken, so the answer's data section is ours to open.
+        GstWebRTCDataChannel *channel = nullptr;
+        g_signal_emit_by_name(d->webrtc, "create-data-channel", d->config.answerDataChannel.toUtf8().constData(),
+                              nullptr, &channel);
+        if (!channel) {
+            gst_sdp_message_free(message);
+            d->failLater(QStringLiteral("the data channel cannot be made"));
+            return;
+        }
+        d->answerChannelMade = true;
+        PeerLinkImpl::adoptChannel(d->gate, channel, true);
+        g_object_unref(channel);
     }
     GstWebRTCSessionDescription *desc =
         gst_webrtc_session_description_new(offer ? GST_WEBRTC_SDP_TYPE_OFFER : GST_WEBRTC_SDP_TYPE_ANSWER, message);

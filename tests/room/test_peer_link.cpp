@@ -196,20 +196,32 @@ TEST_F(PeerLinkTest, VideoAndToneArriveAndTheMicrophoneCanBeHeldBack)
     EXPECT_FALSE(call.answerSide.wrongThread);
 }
 
+// The answering side sends on the far end's channel, or (as against the
+// server's text room) on one it opens itself while it answers; either way
+// both directions carry the text unchanged.
 TEST_F(PeerLinkTest, TextCrossesTheDataChannelIntact)
 {
-    PeerLinkConfig offering;
-    offering.offerDataChannel = true;
-    Call call(offering, PeerLinkConfig{});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return call.offerSide.dataOpen && call.answerSide.dataOpen; }, 15000))
-        << call.offerSide.errors.join(u'\n').toStdString() << call.answerSide.errors.join(u'\n').toStdString();
+    for (const QString &answerLabel : {QString(), QStringLiteral("JanusDataChannel")}) {
+        SCOPED_TRACE(answerLabel.toStdString());
+        PeerLinkConfig offering;
+        offering.offerDataChannel = true;
+        PeerLinkConfig answering;
+        answering.answerDataChannel = answerLabel;
+        Call call(offering, answering);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return call.offerSide.dataOpen && call.answerSide.dataOpen; }, 15000))
+            << call.offerSide.errors.join(u'\n').toStdString() << call.answerSide.errors.join(u'\n').toStdString();
 
-    const QString text = QStringLiteral("老師好！今天的功課做完了 🎉👍🏽 {\"a\":\"\\u0000\"}");
-    EXPECT_TRUE(call.answerer->sendText(text));
-    EXPECT_TRUE(call.offerer->sendText(QStringLiteral("收到 ✅")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !call.offerSide.texts.isEmpty() && !call.answerSide.texts.isEmpty(); }, 5000));
-    EXPECT_EQ(call.offerSide.texts, QStringList{text});
-    EXPECT_EQ(call.answerSide.texts, QStringList{QStringLiteral("收到 ✅")});
+        const QString text = QStringLiteral("老師好！今天的功課做完了 🎉👍🏽 {\"a\":\"\\u0000\"}");
+        EXPECT_TRUE(call.answerer->sendText(text));
+        EXPECT_TRUE(call.offerer->sendText(QStringLiteral("收到 ✅")));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !call.offerSide.texts.isEmpty() && !call.answerSide.texts.isEmpty(); }, 5000));
+        QTest::qWait(200);
+        EXPECT_EQ(call.offerSide.texts, QStringList{text});
+        EXPECT_EQ(call.answerSide.texts, QStringList{QStringLiteral("收到 ✅")});
+        EXPECT_EQ(call.offerSide.dataOpen, 1);
+        EXPECT_EQ(call.answerSide.dataOpen, 1);
+    }
 }
 
 TEST_F(PeerLinkTest, NoDataChannelMeansNothingIsSent)
