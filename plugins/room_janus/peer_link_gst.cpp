@@ -166,6 +166,27 @@ bool addChain(GstBin *bin, std::initializer_list<GstElement *> chain, QString *m
     return true;
 }
 
+// The default audio output; where there is none (no sound server, no
+// device) the audio is still decoded and measured, just not played, rather
+// than failing the whole link.
+GstElement *audioOutput(bool muted)
+{
+    if (!muted) {
+        if (GstElement *out = make("autoaudiosink")) {
+            if (gst_element_set_state(out, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE) {
+                gst_element_set_state(out, GST_STATE_NULL);
+                return out;
+            }
+            gst_element_set_state(out, GST_STATE_NULL);
+            gst_object_unref(gst_object_ref_sink(out));
+        }
+    }
+    GstElement *out = make("fakesink");
+    if (out)
+        g_object_set(out, "sync", FALSE, nullptr);
+    return out;
+}
+
 bool hasDataSection(const GstSDPMessage *message)
 {
     for (guint i = 0; i < gst_sdp_message_medias_len(message); ++i)
@@ -623,9 +644,7 @@ struct PeerLinkImpl {
                 g_object_set(level, "interval", guint64(100 * GST_MSECOND), "post-messages", TRUE, nullptr);
                 tagMid(level, mid);
             }
-            GstElement *out = g->muteRemoteAudio ? make("fakesink") : make("autoaudiosink");
-            if (out && g->muteRemoteAudio)
-                g_object_set(out, "sync", FALSE, nullptr);
+            GstElement *out = audioOutput(g->muteRemoteAudio);
             chain = {make("queue"), make("rtpopusdepay"), make("opusdec"), make("audioconvert"), level, out};
         } else if (media == u"video" && encoding == u"VP8") {
             chain = {make("queue"), make("rtpvp8depay"), make("vp8dec"), make("videoconvert"), frameSink(g, mid)};
