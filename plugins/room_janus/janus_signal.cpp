@@ -228,6 +228,21 @@ void JanusSignal::destroy(std::function<void()> done)
     send({{QStringLiteral("janus"), QStringLiteral("destroy")}}, finishClose, false);
 }
 
+void JanusSignal::abandon()
+{
+    onClosed = nullptr;
+    d->opening = nullptr;
+    d->pending.clear();
+    d->handlers.clear();
+    d->keepalive.stop();
+    m_closing = true;
+    m_session = 0;
+    if (m_socket) {
+        QObject::disconnect(m_socket.get(), nullptr, m_context.get(), nullptr);
+        m_socket->abort();
+    }
+}
+
 void JanusSignal::setEventHandler(qint64 handle, std::function<void(const JanusEvent &)> handler)
 {
     if (handler)

@@ -74,6 +74,10 @@ public:
     // (or the socket went). onClosed is not called for it.
     void destroy(std::function<void()> done);
 
+    // Forgets every waiting answer, handler and onClosed without calling
+    // them and drops the socket: for an owner that is going away.
+    void abandon();
+
     // The server's events for `handle`; an empty function stops them.
     void setEventHandler(qint64 handle, std::function<void(const JanusEvent &)> handler);
 

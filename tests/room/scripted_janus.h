@@ -6,10 +6,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QList>
+#include <QPointer>
 #include <QTest>
 #include <QWebSocket>
 #include <QWebSocketServer>
 #include <functional>
+#include <utility>
 
 namespace quorvel::testing {
 
@@ -33,6 +35,16 @@ public:
                 QObject::connect(s, &QWebSocket::disconnected, s, [this, s] { m_clients.removeAll(s); s->deleteLater(); });
             }
         });
+    }
+
+    ~ScriptedJanus()
+    {
+        // The sockets must not outlive the handlers that refer to this.
+        for (QWebSocket *s : std::exchange(m_clients, {})) {
+            QObject::disconnect(s, nullptr, nullptr, nullptr);
+            s->abort();
+            delete s;
+        }
     }
 
     QUrl url() const { return QUrl(QStringLiteral("ws://127.0.0.1:%1").arg(m_server.serverPort())); }
