@@ -669,6 +669,10 @@ void JanusRoomClient::subscribe(const QString &id)
                                   if (sink)
                                       sink(frame);
                               };
+                              cb.audioLevel = [this, gen, id](const QString &, double level) {
+                                  if (current(gen))
+                                      heard(id, level);
+                              };
                               cb.stats = [this, gen, id](const TransportStats &s) {
                                   if (current(gen))
                                       setQuality(id, connectionQualityOf(s));
@@ -681,6 +685,25 @@ void JanusRoomClient::subscribe(const QString &id)
                                   rem.subLink->setRemoteDescription(QStringLiteral("offer"), sdp);
                           });
     });
+}
+
+void JanusRoomClient::heard(const QString &identity, double level)
+{
+    // Speaking from the level of what arrives, where the room sends no
+    // talking events: on at once, off after a moment of quiet so pauses
+    // between words do not flicker.
+    constexpr double kLoud = 0.02;   // about -34 dBFS
+    constexpr qint64 kQuietMs = 800;
+    auto it = m_remotes.find(identity);
+    if (it == m_remotes.end())
+        return;
+    Remote &r = it->second;
+    if (level >= kLoud) {
+        r.lastLoud.start();
+        setSpeaking(identity, true);
+    } else if (r.p.speaking && (!r.lastLoud.isValid() || r.lastLoud.elapsed() > kQuietMs)) {
+        setSpeaking(identity, false);
+    }
 }
 
 void JanusRoomClient::setSpeaking(const QString &identity, bool speaking)

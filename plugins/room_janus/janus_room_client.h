@@ -13,6 +13,7 @@
 #include "peer_link.h"
 #include "platform/room_client.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QList>
@@ -80,6 +81,7 @@ private:
         std::unique_ptr<MediaLink> subLink;
         QHash<QString, QString> sidOfMid;   // subscriber mid → track sid
         bool present = true;                // seen since the last (re)join
+        QElapsedTimer lastLoud;             // when its audio was last above speech level
     };
     using Guard = std::weak_ptr<bool>;
 
@@ -103,6 +105,7 @@ private:
     void removeRemote(const QString &identity);
     Remote &remote(const QString &identity, const QString &name);
     void setSpeaking(const QString &identity, bool speaking);
+    void heard(const QString &identity, double level);
     void setMuted(const QString &identity, const QString &mid, bool muted);
     void setQuality(const QString &identity, ConnectionQuality q);
     void removed(const QString &reason);

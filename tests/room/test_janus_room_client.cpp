@@ -264,6 +264,19 @@ TEST(JanusRoomClient, JoinsBothRoomsWithTheTokensEntryAndSubscribesToWhoPublishe
     subLink->cb.videoFrame("1", QImage(4, 4, QImage::Format_RGB32));
     subLink->cb.videoFrame("0", QImage(4, 4, QImage::Format_RGB32));
     EXPECT_EQ(frames, 1);
+
+    // Speaking follows the level of the audio that arrives, and outlasts a
+    // short pause.
+    room.events.clear();
+    subLink->cb.audioLevel("0", 0.3);
+    subLink->cb.audioLevel("0", 0.0);
+    EXPECT_TRUE(findRemote(*room.client, "teacher")->speaking);
+    QTest::qWait(900);
+    subLink->cb.audioLevel("0", 0.001);
+    EXPECT_FALSE(findRemote(*room.client, "teacher")->speaking);
+    ASSERT_EQ(room.count(RoomEvent::SpeakingChanged, "teacher"), 2);
+    EXPECT_TRUE(room.events[0].speaking);
+    EXPECT_FALSE(room.events[1].speaking);
 }
 
 TEST(JanusRoomClient, DataMessagesKeepTheirTopicAndTextAndNeedTheRoomsAcknowledgement)
