@@ -120,7 +120,7 @@ void JanusRoomClient::raise(RoomEvent e)
         onEvent(e);
 }
 
-std::unique_ptr<MediaLink> JanusRoomClient::makeLink(QList<SendSource> send, PeerLinkCallbacks cb)
+std::unique_ptr<MediaLink> JanusRoomClient::makeLink(QList<SendSource> send, PeerLinkCallbacks cb, bool data)
 {
     // A released link goes on the next turn: until then nothing of it may
     // reach a client that is gone.
@@ -142,7 +142,10 @@ std::unique_ptr<MediaLink> JanusRoomClient::makeLink(QList<SendSource> send, Pee
     g.dataText = guard(std::move(cb.dataText));
     g.stats = guard(std::move(cb.stats));
     g.failed = guard(std::move(cb.failed));
-    return m_makeLink(linkConfig(std::move(send)), std::move(g));
+    PeerLinkConfig config = linkConfig(std::move(send));
+    if (data)
+        config.answerDataChannel = QStringLiteral("JanusDataChannel");
+    return m_makeLink(config, std::move(g));
 }
 
 PeerLinkConfig JanusRoomClient::linkConfig(QList<SendSource> send) const
@@ -195,6 +198,7 @@ void JanusRoomClient::beginAttempt()
             fail(error);
             return;
         }
+        qCDebug(lcRoom, "room: session open");
         joinTextRoom();
         joinVideoRoom();
     });
@@ -237,6 +241,7 @@ void JanusRoomClient::joinTextRoom()
                     m_signal->trickle(m_textHandle, mline, c);
             };
             cb.connectionState = [this, gen](const QString &state) {
+                qCDebug(lcRoom, "room: data connection %s", qUtf8Printable(state));
                 if (current(gen) && state == QLatin1String("failed"))
                     fail(QStringLiteral("the data connection failed"));
             };
@@ -244,6 +249,7 @@ void JanusRoomClient::joinTextRoom()
                 if (!current(gen) || m_dataOpen)
                     return;
                 m_dataOpen = true;
+                qCDebug(lcRoom, "room: data channel open");
                 sendTextRoom({{QStringLiteral("textroom"), QStringLiteral("join")},
                               {QStringLiteral("room"), m_cred.room},
                               {QStringLiteral("username"), m_cred.identity},
@@ -263,6 +269,7 @@ void JanusRoomClient::joinTextRoom()
                                      if (!id.isEmpty() && id != m_cred.identity)
                                          remote(id, jsonText(p, "display")).present = true;
                                  }
+                                 qCDebug(lcRoom, "room: joined the text room");
                                  m_textJoined = true;
                                  maybeJoined();
                              });
@@ -280,11 +287,12 @@ void JanusRoomClient::joinTextRoom()
                 if (current(gen))
                     fail(why);
             };
-            m_dataLink = makeLink({}, std::move(cb));
+            m_dataLink = makeLink({}, std::move(cb), true);
             if (!m_dataLink) {
                 fail(QStringLiteral("live video is unavailable on this computer"));
                 return;
             }
+            qCDebug(lcRoom, "room: answering the text room's offer");
             m_dataLink->setRemoteDescription(QStringLiteral("offer"), sdp);
         });
     });
@@ -428,7 +436,8 @@ void JanusRoomClient::joinVideoRoom()
                                   fail(r.ok() ? QStringLiteral("the room did not let us in") : r.error);
                                   return;
                               }
-                              m_privateId = jsonId(r.data, "private_id");
+                              m_privateId = jsonInteger(r.data, "private_id");
+                              qCDebug(lcRoom, "room: joined the video room");
                               m_videoJoined = true;
                               for (const QJsonValue &p : r.data.value(QLatin1String("publishers")).toArray())
                                   addPublisher(p.toObject());
@@ -619,15 +628,15 @@ void JanusRoomClient::subscribe(const QString &id)
                 // The publisher changed its streams: taken up through its next announcement.
             }
         });
-        m_signal->message(handle,
-                          {{QStringLiteral("request"), QStringLiteral("join")},
-                           {QStringLiteral("ptype"), QStringLiteral("subscriber")},
-                           {QStringLiteral("room"), m_cred.room},
-                           {QStringLiteral("pin"), m_cred.pin},
-                           {QStringLiteral("token"), m_cred.token},
-                           {QStringLiteral("private_id"), m_privateId},
-                           {QStringLiteral("streams"), QJsonArray{QJsonObject{{QStringLiteral("feed"), id}}}}},
-                          {}, [this, gen, id, handle](const JanusReply &r) {
+        QJsonObject join{{QStringLiteral("request"), QStringLiteral("join")},
+                          {QStringLiteral("ptype"), QStringLiteral("subscriber")},
+                          {QStringLiteral("room"), m_cred.room},
+                          {QStringLiteral("pin"), m_cred.pin},
+                          {QStringLiteral("token"), m_cred.token},
+                          {QStringLiteral("streams"), QJsonArray{QJsonObject{{QStringLiteral("feed"), id}}}}};
+        if (m_privateId > 0)
+            join.insert(QStringLiteral("private_id"), m_privateId);
+        m_signal->message(handle, join, {}, [this, gen, id, handle](const JanusReply &r) {
                               auto it = m_remotes.find(id);
                               if (!current(gen) || it == m_remotes.end() || it->second.subHandle != handle)
                                   return;
@@ -1018,7 +1027,7 @@ void JanusRoomClient::teardown()
     }
     m_textHandle = m_videoHandle = 0;
     m_textJoined = m_videoJoined = false;
-    m_privateId.clear();
+    m_privateId = 0;
     // This attempt's timers end with it (safe from inside one of them: a
     // single-shot timer does not outlive its call).
     m_timers = std::make_unique<QObject>();

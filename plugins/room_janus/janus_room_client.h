@@ -117,7 +117,7 @@ private:
     void raise(RoomEvent e);
     bool current(int generation) const { return generation == m_generation && !m_leaving; }
     PeerLinkConfig linkConfig(QList<SendSource> send) const;
-    std::unique_ptr<MediaLink> makeLink(QList<SendSource> send, PeerLinkCallbacks cb);
+    std::unique_ptr<MediaLink> makeLink(QList<SendSource> send, PeerLinkCallbacks cb, bool data = false);
 
     JanusRoomOptions m_options;
     MediaLinkMaker m_makeLink;
@@ -137,7 +137,7 @@ private:
     std::unique_ptr<JanusSignal> m_signal;
     qint64 m_textHandle = 0;
     qint64 m_videoHandle = 0;
-    QString m_privateId;
+    qint64 m_privateId = 0;
     bool m_textJoined = false;
     bool m_videoJoined = false;
     std::unique_ptr<MediaLink> m_dataLink;

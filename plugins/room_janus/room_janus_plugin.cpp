@@ -4,7 +4,7 @@
 // page then says live video is unavailable).
 
 #include "janus_room_client.h"
-#include "peer_link.h"
+#include "peer_media_link.h"
 #include "platform/platform_registry.h"
 #include "room_logging.h"
 
@@ -12,22 +12,6 @@
 
 namespace quorvel::room {
 namespace {
-
-class PeerMediaLink final : public MediaLink {
-public:
-    PeerMediaLink(const PeerLinkConfig &config, PeerLinkCallbacks callbacks) : m_link(config, std::move(callbacks)) {}
-    void createOffer() override { m_link.createOffer(); }
-    void setRemoteDescription(const QString &type, const QString &sdp) override { m_link.setRemoteDescription(type, sdp); }
-    void addRemoteCandidate(int mlineIndex, const QString &candidate) override
-    {
-        m_link.addRemoteCandidate(mlineIndex, candidate);
-    }
-    void setSending(SendSource source, bool on) override { m_link.setSending(source, on); }
-    bool sendText(const QString &text) override { return m_link.sendText(text); }
-
-private:
-    PeerLink m_link;
-};
 
 class JanusRoomFactory final : public RoomClientFactory {
 public:
@@ -44,9 +28,7 @@ public:
         // Test pictures and tones instead of the devices, for demonstrations
         // on machines without a camera or microphone.
         options.testSources = qEnvironmentVariableIntValue("QUORVEL_ROOM_TEST_SOURCES") != 0;
-        return std::make_unique<JanusRoomClient>(options, [](const PeerLinkConfig &c, PeerLinkCallbacks cb) {
-            return std::unique_ptr<MediaLink>(std::make_unique<PeerMediaLink>(c, std::move(cb)));
-        });
+        return std::make_unique<JanusRoomClient>(options, peerLinkMaker());
     }
 
 private:

@@ -244,7 +244,7 @@ TEST(JanusRoomClient, JoinsBothRoomsWithTheTokensEntryAndSubscribesToWhoPublishe
     ASSERT_TRUE(QTest::qWaitFor([&] { return room.bodies("start").size() == 1; }, 5000));
     const QJsonObject sub = room.bodies("join").last().value("body").toObject();
     EXPECT_EQ(sub.value("ptype"), "subscriber");
-    EXPECT_EQ(sub.value("private_id"), "991");
+    EXPECT_EQ(sub.value("private_id").toInteger(), 991);
     EXPECT_EQ(sub.value("streams").toArray().first().toObject().value("feed"), "teacher");
     EXPECT_EQ(room.bodies("start").first().value("jsep").toObject().value("type"), "answer");
     const qint64 subHandle = room.bodies("start").first().value("handle_id").toInteger();
