@@ -1,0 +1,37 @@
+// The room plugin registers without loading anything of the media stack: the
+// room module (and GStreamer with it) is loaded when the first room is made.
+
+#include "platform/platform_registry.h"
+#include "platform/room_client.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+extern "C" void quorvel_register_room_janus(quorvel::PlatformRegistrar *);
+
+namespace {
+
+bool mapped(const char *name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(name);
+}
+
+} // namespace
+
+TEST(RoomPlugin, LoadsTheMediaStackOnlyWhenARoomIsMade)
+{
+    quorvel::PlatformRegistrar registrar;
+    quorvel_register_room_janus(&registrar);
+    ASSERT_TRUE(registrar.rooms);
+    EXPECT_FALSE(mapped("libgstreamer-1.0"));
+    EXPECT_FALSE(mapped("libquorvel_room_engine"));
+
+    // Without the media layer here no room is made; either way the module
+    // was looked for now.
+    const auto room = registrar.rooms->createRoom();
+    EXPECT_TRUE(mapped("libquorvel_room_engine"));
+    if (room) {
+        EXPECT_FALSE(room->isConnected());
+    }
+}
