@@ -46,8 +46,10 @@ struct JanusRoomOptions {
     // Whole connection attempt, token to both rooms joined.
     int connectTimeoutMs = 20000;
     // Waits before each attempt to rebuild a lost connection; the room gives
-    // up after the last.
-    QList<int> reconnectDelaysMs{1000, 2000, 4000, 8000};
+    // up after the last. Together longer than the server's session time-out
+    // (60 s): after a silent cut the old session holds our place in the
+    // rooms until the server drops it, and a rejoin is refused until then.
+    QList<int> reconnectDelaysMs{1000, 2000, 4000, 8000, 15000, 15000, 15000, 15000};
 };
 
 // The room token the reference service hands out: base64url of a JSON
