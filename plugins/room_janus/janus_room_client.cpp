@@ -199,8 +199,18 @@ void JanusRoomClient::beginAttempt()
             return;
         }
         qCDebug(lcRoom, "room: session open");
-        joinTextRoom();
-        joinVideoRoom();
+        const qint64 stale = std::exchange(m_staleSession, 0);
+        if (!stale) {
+            joinTextRoom();
+            joinVideoRoom();
+            return;
+        }
+        m_signal->endStaleSession(stale, [this, gen] {
+            if (!current(gen))
+                return;
+            joinTextRoom();
+            joinVideoRoom();
+        });
     });
 }
 
@@ -452,6 +462,7 @@ void JanusRoomClient::maybeJoined()
         return;
     m_connected = true;
     m_everConnected = true;
+    m_lastSession = m_signal->sessionId();
     m_retries = 0;
     // Whoever the room no longer lists left while we were away.
     QStringList gone;
@@ -975,6 +986,12 @@ void JanusRoomClient::fail(const QString &reason)
     if (!m_connected && !m_reconnecting)
         return;
     if (!m_reconnecting) {
+        // The session we had may live on at the server (a silent cut): the
+        // next one ends it first.
+        if (m_signal && m_signal->sessionId())
+            m_staleSession = m_signal->sessionId();
+        else if (m_lastSession)
+            m_staleSession = m_lastSession;
         m_connected = false;
         m_reconnecting = true;
         Guard alive = m_alive;

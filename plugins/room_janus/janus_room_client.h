@@ -134,6 +134,8 @@ private:
     bool m_reconnecting = false;
     bool m_leaving = false;
     int m_retries = 0;
+    qint64 m_lastSession = 0;    // the session of the last connection that joined
+    qint64 m_staleSession = 0;   // to be ended by the next session
     std::unique_ptr<QObject> m_timers;   // owns this attempt's timers
 
     std::unique_ptr<JanusSignal> m_signal;

@@ -228,6 +228,17 @@ void JanusSignal::destroy(std::function<void()> done)
     send({{QStringLiteral("janus"), QStringLiteral("destroy")}}, finishClose, false);
 }
 
+void JanusSignal::endStaleSession(qint64 session, std::function<void()> done)
+{
+    const QJsonValue id(session);
+    send({{QStringLiteral("janus"), QStringLiteral("claim")}, {QStringLiteral("session_id"), id}},
+         [this, id, done = std::move(done)](const JanusReply &) {
+             send({{QStringLiteral("janus"), QStringLiteral("destroy")}, {QStringLiteral("session_id"), id}},
+                  [done](const JanusReply &) { done(); }, false);
+         },
+         false);
+}
+
 void JanusSignal::abandon()
 {
     onClosed = nullptr;
@@ -262,7 +273,7 @@ void JanusSignal::send(QJsonObject request, Answer done, bool ackIsFinal)
     }
     const QString tx = QString::number(m_nextTransaction++);
     request.insert(QStringLiteral("transaction"), tx);
-    if (m_session)
+    if (m_session && !request.contains(QLatin1String("session_id")))
         request.insert(QStringLiteral("session_id"), m_session);
     d->pending.insert(tx, Pending{std::move(done), ackIsFinal});
     QTimer::singleShot(m_options.requestTimeoutMs, m_context.get(), [this, tx] {

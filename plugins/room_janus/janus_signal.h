@@ -59,6 +59,13 @@ public:
     // empty on success.
     void open(const QUrl &url, std::function<void(const QString &error)> done);
     bool isOpen() const { return m_session != 0; }
+    qint64 sessionId() const { return m_session; }
+
+    // Ends a session an earlier connection left behind (a silent cut leaves
+    // it on the server until its time-out, holding our place in the rooms):
+    // claims it for this connection, then destroys it. `done` when through,
+    // whatever the server said.
+    void endStaleSession(qint64 session, std::function<void()> done);
 
     // Attaches a plugin ("janus.plugin.videoroom"); `done` gets the handle (0 on failure).
     void attach(const QString &plugin, std::function<void(const QString &error, qint64 handle)> done);

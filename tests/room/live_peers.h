@@ -127,6 +127,21 @@ public:
         return via.toString();
     }
 
+    // A silent cut: what went through stops arriving, without a close, and
+    // new connections are refused for `forMs`.
+    void stall(int forMs)
+    {
+        m_down = true;
+        // Neither side hears of the other any more, not even of a close: the
+        // server keeps its end open as over a dead link.
+        for (auto &[in, out] : m_pairs)
+            if (in && out) {
+                QObject::disconnect(in, nullptr, out, nullptr);
+                QObject::disconnect(out, nullptr, in, nullptr);
+            }
+        QTimer::singleShot(forMs, &m_server, [this] { m_down = false; });
+    }
+
     void cut(int forMs)
     {
         m_down = true;

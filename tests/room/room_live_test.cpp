@@ -36,7 +36,8 @@ protected:
     // Asks the service for an entry and joins with it; `via` replaces the
     // room's address (a cut-able path to it).
     std::unique_ptr<LivePeer> join(const std::string &user, const std::string &apiToken, bool host,
-                                   const std::function<QString(const QString &)> &via = {})
+                                   const std::function<QString(const QString &)> &via = {},
+                                   room::JanusRoomOptions options = LivePeer::defaults())
     {
         const auto a = post("/api/v1/live/room/" + cls_ + (host ? "/host-token" : "/token"), apiToken, nlohmann::json::object());
         EXPECT_EQ(a.status, 200) << a.body;
@@ -45,7 +46,7 @@ protected:
         QString url = QString::fromStdString(a.json.value("wsUrl", ""));
         if (via)
             url = via(url);
-        auto peer = std::make_unique<LivePeer>(QString::fromStdString(user));
+        auto peer = std::make_unique<LivePeer>(QString::fromStdString(user), options);
         const RoomResult r = peer->connect(url, QString::fromStdString(a.json.value("token", "")));
         EXPECT_TRUE(r.ok()) << user << ": " << r.error.toStdString();
         return r.ok() ? std::move(peer) : nullptr;
@@ -171,6 +172,28 @@ TEST_F(RoomLive, AClientWhoseLinkIsCutComesBack)
         return host->publish(QByteArray(R"({"type":"chat","text":"回來了嗎？"})"), "chat").ok() && !s1->data.isEmpty();
     }, 10000));
     EXPECT_EQ(s1->data.last().sender, std::optional<QString>(kHost));
+}
+
+TEST_F(RoomLive, AClientWhoseLinkGoesSilentEndsItsOldSessionAndComesBack)
+{
+    auto host = join(kHost, hostToken_, true);
+    ASSERT_TRUE(host);
+    TcpCut cut;
+    // Quick to notice, so the test is short; the program waits longer.
+    room::JanusRoomOptions quick = LivePeer::defaults();
+    quick.signal = {1500, 1500};
+    auto s1 = join(kStudent, studentToken_, false, [&](const QString &url) { return cut.route(url); }, quick);
+    ASSERT_TRUE(s1);
+
+    // Nothing arrives any more, nothing is closed: the server still holds the
+    // old session, and with it the student's place in both rooms.
+    cut.stall(1000);
+    ASSERT_TRUE(s1->waitFor(RoomEvent::Reconnecting, {}, 10000));
+    ASSERT_TRUE(s1->waitFor(RoomEvent::Reconnected, {}, 20000)) << "the rooms let the student in again at once";
+    EXPECT_EQ(s1->count(RoomEvent::Disconnected, {}), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return host->publish(QByteArray(R"({"type":"chat","text":"聽得到嗎？"})"), "chat").ok() && !s1->data.isEmpty();
+    }, 10000));
 }
 
 int main(int argc, char **argv)

@@ -115,7 +115,7 @@ private:
         else if (kind == "keepalive" || kind == "trickle") {
             if (kind == "trickle" || answerKeepalives)
                 ack(m);
-        } else if (kind == "hangup" || kind == "detach" || kind == "destroy")
+        } else if (kind == "hangup" || kind == "detach" || kind == "destroy" || kind == "claim")
             success(m, {});
     }
 

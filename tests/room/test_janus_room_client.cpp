@@ -465,6 +465,10 @@ TEST(JanusRoomClient, RebuildsALostConnectionAndGivesUpWhenTheRoomStaysAway)
     ASSERT_TRUE(QTest::qWaitFor([&] { return room.count(RoomEvent::Reconnected) == 1; }, 5000));
     EXPECT_TRUE(room.client->isConnected());
     EXPECT_EQ(room.server.requests("create").size(), 2);
+    // The old session is claimed and ended before the rooms are joined again.
+    ASSERT_EQ(room.server.requests("claim").size(), 1);
+    EXPECT_EQ(room.server.requests("claim").first().value("session_id").toInteger(), room.server.sessionId);
+    EXPECT_EQ(room.server.requests("destroy").size(), 1);
     const auto publisherJoins = room.bodies("join");
     EXPECT_EQ(std::count_if(publisherJoins.begin(), publisherJoins.end(),
                             [](const QJsonObject &m) { return m.value("body").toObject().value("ptype") == "publisher"; }),
