@@ -3,11 +3,39 @@
 #include "live/live_room_list.h"
 #include "live/live_room_list_view_model.h"
 #include "live/live_time.h"
+#include "live/room_video_view.h"
 #include "ui/session.h"
 
 #include <QPointer>
 
 namespace quorvel {
+
+std::vector<VideoTileRow> videoTilesOf(const std::optional<RoomParticipant> &local,
+                                       const QList<RoomParticipant> &remote)
+{
+    std::vector<VideoTileRow> rows;
+    auto add = [&rows](const RoomParticipant &p, bool isLocal) {
+        const QString name = p.name.trimmed().isEmpty() ? p.identity : p.name;
+        for (const TrackPublication &t : p.tracks) {
+            if (t.kind != TrackKind::Video || !t.hasTrack || t.muted)
+                continue;
+            const bool screen = t.source == TrackSource::ScreenShare;
+            VideoTileRow row;
+            row.trackSid = t.sid;
+            row.local = isLocal;
+            row.label = isLocal ? name + QStringLiteral("（我）") : name;
+            if (screen)
+                row.label += QStringLiteral(" · 螢幕分享");
+            row.accessibleName = screen ? name + QStringLiteral("的螢幕分享") : name;
+            rows.push_back(row);
+        }
+    };
+    if (local)
+        add(*local, true);
+    for (const RoomParticipant &p : remote)
+        add(p, false);
+    return rows;
+}
 
 LiveClassViewModel::LiveClassViewModel(QObject *parent) : ScreenViewModel(parent)
 {
@@ -85,6 +113,7 @@ QCoro::Task<void> LiveClassViewModel::enterAndWait()
     m_tokenKind.clear();
     m_presenceText.clear();
     m_qualityText = qualityLabel(ConnectionQuality::Unknown);
+    clearVideo();
     m_room.reset();
     Q_EMIT changed();
 
@@ -142,6 +171,7 @@ QCoro::Task<void> LiveClassViewModel::join(quint64 run, std::unique_ptr<RoomConn
     if (!self || run != m_run || m_room.get() != conn)
         co_return;
     if (!joined.ok()) {
+        clearVideo();
         m_room.reset();
         m_state = QStringLiteral("failed");
         m_stateText = QStringLiteral("連接失敗：") + joined.error;
@@ -160,6 +190,7 @@ void LiveClassViewModel::onRoomEvent(const RoomEvent &event)
     switch (event.kind) {
     case RoomEvent::Disconnected:
         // The room is gone; the page offers to enter again.
+        clearVideo();
         m_room.release()->deleteLater();
         m_state = QStringLiteral("failed");
         m_stateText = event.reason.isEmpty() ? QStringLiteral("已離開課堂。")
@@ -187,7 +218,51 @@ void LiveClassViewModel::updatePresence()
 {
     if (!m_room || !m_room->isConnected())
         return;
-    m_presenceText = QStringLiteral("在線 %1 人").arg(m_room->remoteParticipants().size() + 1);
+    const QList<RoomParticipant> remote = m_room->remoteParticipants();
+    m_presenceText = QStringLiteral("在線 %1 人").arg(remote.size() + 1);
+    m_videoTiles.setRows(videoTilesOf(m_room->localParticipant(), remote));
+}
+
+void LiveClassViewModel::clearVideo()
+{
+    if (m_room)
+        for (auto it = m_videoViews.cbegin(); it != m_videoViews.cend(); ++it)
+            m_room->client().setVideoSink(it.key(), {});
+    for (QObject *view : std::as_const(m_videoViews))
+        QObject::disconnect(view, &QObject::destroyed, this, nullptr);
+    m_videoViews.clear();
+    m_videoTiles.setRows({});
+}
+
+void LiveClassViewModel::bindVideo(RoomVideoView *view)
+{
+    if (!view || !m_room)
+        return;
+    const QString sid = view->trackSid();
+    // What the view showed before stops going to it.
+    for (auto it = m_videoViews.begin(); it != m_videoViews.end();) {
+        if (it.value() == view && it.key() != sid) {
+            m_room->client().setVideoSink(it.key(), {});
+            it = m_videoViews.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (sid.isEmpty())
+        return;
+    m_room->client().setVideoSink(sid, view->sink());
+    if (m_videoViews.value(sid) == view)
+        return;
+    if (QObject *previous = m_videoViews.value(sid))
+        QObject::disconnect(previous, &QObject::destroyed, this, nullptr);
+    m_videoViews.insert(sid, view);
+    connect(view, &QObject::destroyed, this, [this, sid, view] {
+        if (m_videoViews.value(sid) != view)
+            return;
+        m_videoViews.remove(sid);
+        if (m_room)
+            m_room->client().setVideoSink(sid, {});
+    });
 }
 
 } // namespace quorvel

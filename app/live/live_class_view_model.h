@@ -5,12 +5,42 @@
 
 #include "live/live_client.h"
 #include "live/room_connection.h"
+#include "live/room_video_view.h"
+#include "ui/row_list_model.h"
 #include "ui/screen_view_model.h"
 
 #include <QtQml/qqmlregistration.h>
 #include <memory>
 
 namespace quorvel {
+
+// One camera or screen shown on the class page.
+struct VideoTileRow {
+    Q_GADGET
+    Q_PROPERTY(QString trackSid MEMBER trackSid)
+    Q_PROPERTY(QString label MEMBER label)
+    Q_PROPERTY(QString accessibleName MEMBER accessibleName)
+    Q_PROPERTY(bool local MEMBER local)
+public:
+    QString trackSid;
+    QString label;           // the participant's name; "（我）" for this user
+    QString accessibleName;  // the name, and what is shown when it is a screen
+    bool local = false;
+    bool operator==(const VideoTileRow &) const = default;
+};
+
+class VideoTileListModel : public RowListModel<VideoTileRow> {
+    Q_OBJECT
+    QML_ANONYMOUS
+public:
+    using RowListModel::RowListModel;
+};
+
+// A tile per video track that has something to show: this user's first,
+// then the others' in the room's order; muted and not yet arriving tracks
+// have none.
+std::vector<VideoTileRow> videoTilesOf(const std::optional<RoomParticipant> &local,
+                                       const QList<RoomParticipant> &remote);
 
 class LiveClassViewModel : public ScreenViewModel {
     Q_OBJECT
@@ -36,6 +66,8 @@ class LiveClassViewModel : public ScreenViewModel {
     // While "joined": who is in the room, and how well the link carries.
     Q_PROPERTY(QString presenceText READ presenceText NOTIFY changed)
     Q_PROPERTY(QString qualityText READ qualityText NOTIFY changed)
+    // The cameras and screens in the room, while "joined".
+    Q_PROPERTY(QObject *videoTiles READ videoTiles CONSTANT)
 public:
     explicit LiveClassViewModel(QObject *parent = nullptr);
     explicit LiveClassViewModel(Session *session, QObject *parent = nullptr);
@@ -58,12 +90,17 @@ public:
     QString liveVideoText() const { return m_rooms ? QString() : liveVideoUnavailableText(); }
     QString presenceText() const { return m_presenceText; }
     QString qualityText() const { return m_qualityText; }
+    QObject *videoTiles() { return &m_videoTiles; }
+    const VideoTileListModel &videoTileList() const { return m_videoTiles; }
     // The room this page joined, while it is joined.
     RoomConnection *room() const { return m_room.get(); }
 
     // Asks the service for this class's room token.
     Q_INVOKABLE void enter();
     QCoro::Task<void> enterAndWait();
+    // Feeds `view` the frames of its track (and no longer those of a track
+    // it showed before); called by a tile when made and when its track changes.
+    Q_INVOKABLE void bindVideo(quorvel::RoomVideoView *view);
 
 Q_SIGNALS:
     void argumentsChanged();
@@ -75,11 +112,14 @@ private:
     QCoro::Task<void> join(quint64 run, std::unique_ptr<RoomConnection> room, QString url, QString token);
     void onRoomEvent(const RoomEvent &event);
     void updatePresence();
+    void clearVideo();
 
     std::shared_ptr<LiveClient> m_client;
     RoomClientMaker m_rooms;
     std::unique_ptr<RoomConnection> m_room;
     QString m_presenceText;
+    VideoTileListModel m_videoTiles;
+    QHash<QString, QObject *> m_videoViews;  // track sid → the view its frames go to
     QString m_qualityText = QStringLiteral("—");
     QString m_classId;
     QString m_title;

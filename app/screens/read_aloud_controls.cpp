@@ -245,7 +245,7 @@ TtsSettingsViewModel::TtsSettingsViewModel(Session *session, QObject *parent) : 
     rebuild();
     if (session) {
         connect(&session->sleepTimer(), &SleepTimer::changed, this, &TtsSettingsViewModel::changed);
-        m_voices = session->tts().chineseVoices();
+        setVoices(session->tts().chineseVoices());
         refresh();
     }
 }
@@ -302,19 +302,17 @@ QVariantList TtsSettingsViewModel::voices() const
 {
     QVariantList out;
     for (const TtsVoice &v : m_voices)
-        out << QVariantMap{{QStringLiteral("name"), v.name}, {QStringLiteral("label"), v.label()},
-                           {QStringLiteral("selected"), v.name == m_voice}};
+        out << QVariantMap{{QStringLiteral("name"), v.name}, {QStringLiteral("label"), v.label()}};
     return out;
 }
 
-QVariantList TtsSettingsViewModel::genders() const
+QVariantList TtsSettingsViewModel::genders()
 {
     static const std::pair<const char *, const char *> choices[] = {
         {"", "系統默認"}, {"female", "偏女聲"}, {"male", "偏男聲"}};
     QVariantList out;
     for (const auto &[code, label] : choices)
-        out << QVariantMap{{QStringLiteral("code"), QString::fromUtf8(code)}, {QStringLiteral("label"), QString::fromUtf8(label)},
-                           {QStringLiteral("selected"), m_gender == QString::fromUtf8(code)}};
+        out << QVariantMap{{QStringLiteral("code"), QString::fromUtf8(code)}, {QStringLiteral("label"), QString::fromUtf8(label)}};
     return out;
 }
 
@@ -340,6 +338,14 @@ void TtsSettingsViewModel::useDefaultVoice()
     session()->tts().useDefaultVoice();
     m_voice.clear();
     Q_EMIT changed();
+}
+
+void TtsSettingsViewModel::setVoices(QList<TtsVoice> voices)
+{
+    if (voices == m_voices)
+        return;
+    m_voices = std::move(voices);
+    Q_EMIT voicesChanged();
 }
 
 void TtsSettingsViewModel::pickVoice(const QString &name)
@@ -370,14 +376,20 @@ QCoro::Task<void> TtsSettingsViewModel::_pickGender(QString code)
         const QList<TtsVoice> voices = tts.chineseVoices();
         const auto it = std::find_if(voices.cbegin(), voices.cend(), [&](const TtsVoice &v) { return v.gender == code; });
         if (it != voices.cend()) {
-            co_await tts.setVoice(*it);
+            // Arguments of an awaited call are named locals moved in: GCC 12
+            // destroys temporaries made in the call's arguments twice.
+            TtsVoice voice = *it;
+            co_await tts.setVoice(std::move(voice));
             if (self) {
                 m_voice = it->name;
                 Q_EMIT changed();
             }
         }
     }
-    co_await tts.setGenderPitch(code.isEmpty() ? std::nullopt : std::optional<QString>(code));
+    std::optional<QString> gender;
+    if (!code.isEmpty())
+        gender = code;
+    co_await tts.setGenderPitch(std::move(gender));
 }
 
 void TtsSettingsViewModel::refresh()
@@ -405,7 +417,7 @@ QCoro::Task<void> TtsSettingsViewModel::_refresh(bool reinit)
     co_await tts.refreshVoices();
     if (!self)
         co_return;
-    m_voices = tts.chineseVoices();
+    setVoices(tts.chineseVoices());
     m_busy = false;
     Q_EMIT changed();
 }

@@ -126,10 +126,12 @@ class TtsSettingsViewModel : public ScreenViewModel {
     Q_PROPERTY(QString rateText READ rateText NOTIFY changed)
     Q_PROPERTY(QString voice READ voice NOTIFY changed)
     Q_PROPERTY(QString gender READ gender NOTIFY changed)
-    Q_PROPERTY(QVariantList voices READ voices NOTIFY changed)
+    // The lists change only when the voices do (and the genders never), so
+    // the chips stay and keep the keyboard focus as the pick changes: which
+    // one is picked is `voice` and `gender`.
+    Q_PROPERTY(QVariantList voices READ voices NOTIFY voicesChanged)
     Q_PROPERTY(QVariantList genders READ genders CONSTANT)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    // Constant, so the chips stay (and keep the keyboard focus) as the pick changes.
     Q_PROPERTY(QVariantList sleepChoices READ sleepChoiceList CONSTANT)
     Q_PROPERTY(QString sleepSelected READ sleepSelected NOTIFY changed)
     Q_PROPERTY(QString sleepNote READ sleepNoteText NOTIFY changed)
@@ -142,10 +144,10 @@ public:
     QString rateText() const;
     QString voice() const { return m_voice; }
     QString gender() const { return m_gender; }
-    // Each: {name, label, selected}.
+    // Each: {name, label}.
     QVariantList voices() const;
-    // Each: {code, label, selected}.
-    QVariantList genders() const;
+    // Each: {code, label}.
+    static QVariantList genders();
     bool busy() const { return m_busy; }
     // Each: {code, label}.
     static QVariantList sleepChoiceList();
@@ -168,10 +170,14 @@ public:
     // opens instead and the answer is false.
     Q_INVOKABLE bool openSystemSettings();
 
+Q_SIGNALS:
+    void voicesChanged();
+
 protected:
     void recompute(Session &session) override;
 
 private:
+    void setVoices(QList<TtsVoice> voices);
     QCoro::Task<void> _refresh(bool reinit);
     QCoro::Task<void> _pickGender(QString code);
 

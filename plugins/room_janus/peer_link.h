@@ -37,6 +37,9 @@ struct PeerLinkConfig {
     // Remote audio is played on the default output unless this is set
     // (tests, benchmarks: decoded and measured, not played).
     bool muteRemoteAudio = false;
+    // createOffer also offers a data channel (the side that opens the data
+    // link; against the server it answers and this stays off).
+    bool offerDataChannel = false;
     // Not empty: when answering an offer with a data section, this side
     // opens a data channel under this label (the server's text room waits
     // for the client to open one, and answers on the channel of its own

@@ -11,6 +11,7 @@
 #include "../screens/program_ui_test.h"
 
 #include <QDir>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 
@@ -141,6 +142,63 @@ TEST_F(LiveScreenTest, DISABLED_Screenshots)
             view.resize(width, 900);
             QTest::qWait(400);
             const QString file = QStringLiteral("%1/rooms-%2-%3.png").arg(dir, mode == 2 ? QStringLiteral("dark") : QStringLiteral("light")).arg(width);
+            EXPECT_TRUE(view.grabWindow().save(file)) << file.toStdString();
+        }
+    }
+    ThemeController::instance().setMode(0);
+}
+
+// A frame that looks like somebody's camera or shared screen.
+QImage pictureOf(const QString &text, QColor colour)
+{
+    QImage img(640, 360, QImage::Format_RGBX8888);
+    img.fill(colour);
+    QPainter p(&img);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPixelSize(48);
+    p.setFont(f);
+    p.drawText(img.rect(), Qt::AlignCenter, text);
+    return img;
+}
+
+// For looking: the class page joined, with the teacher's camera and screen
+// and another parent's camera still waiting for its first frame.
+TEST_F(LiveScreenTest, DISABLED_ScreenshotsOfTheClassroom)
+{
+    const QString dir = qEnvironmentVariable("QUORVEL_SHOT_DIR", QStringLiteral("/tmp/live-shots"));
+    QDir().mkpath(dir);
+    platform.enableRooms();
+    online = true;
+    rooms = "{\"ok\":true,\"rooms\":[{\"class_id\":\"live-1\",\"title\":\"情緒教練直播\",\"status\":\"live\"}]}";
+    startProgram();
+    auto teacher = platform.rooms->createRoom();
+    auto other = platform.rooms->createRoom();
+    bool ready = false;
+    teacher->connect(QStringLiteral("wss://rooms.test/rtc"), QStringLiteral("t1|王老師"), [&](RoomResult) {
+        teacher->setCameraEnabled(true, [&](RoomResult) {
+            teacher->setScreenShareEnabled(true, [&](RoomResult) {
+                other->connect(QStringLiteral("wss://rooms.test/rtc"), QStringLiteral("p2|陳爸爸"), [&](RoomResult) {
+                    other->setCameraEnabled(true, [&](RoomResult) { ready = true; });
+                });
+            });
+        });
+    });
+    ASSERT_TRUE(waitFor([&] { return ready; }));
+    clickText(QStringLiteral("直播課堂"));
+    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("情緒教練直播")); }));
+    clickText(QStringLiteral("情緒教練直播"));
+    ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("王老師 · 螢幕分享")); }));
+    fakes::FakeRoomClient *mine = platform.rooms->hub->clients.last();
+    ASSERT_TRUE(waitFor([&] { return mine->sinks.size() == 3; }));
+    mine->sinks.value(QStringLiteral("t1/1"))(pictureOf(QStringLiteral("王老師"), QColor(0x3d, 0x6b, 0x8c)));
+    mine->sinks.value(QStringLiteral("t1/2"))(pictureOf(QStringLiteral("第三課：睡前對話"), QColor(0x55, 0x55, 0x55)));
+    for (int mode : {1, 2}) {
+        ThemeController::instance().setMode(mode);
+        for (int width : {1280, 420}) {
+            view.resize(width, 900);
+            QTest::qWait(400);
+            const QString file = QStringLiteral("%1/classroom-%2-%3.png").arg(dir, mode == 2 ? QStringLiteral("dark") : QStringLiteral("light")).arg(width);
             EXPECT_TRUE(view.grabWindow().save(file)) << file.toStdString();
         }
     }

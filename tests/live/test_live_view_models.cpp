@@ -6,6 +6,7 @@
 #include "fakes/fake_session.h"
 #include "live/live_class_view_model.h"
 #include "live/live_room_list_view_model.h"
+#include "live/room_video_view.h"
 #include "records/app_state.h"
 #include "ui/transient_messages.h"
 
@@ -51,6 +52,19 @@ protected:
         d.now = [] { return QDateTime(QDate(2026, 12, 15), QTime(8, 0), QTimeZone::utc()); };
         d.zone = QTimeZone::utc();
         return d;
+    }
+
+    RoomClientMaker maker()
+    {
+        auto factory = platform_.rooms;
+        return [factory] { return factory->createRoom(); };
+    }
+    fakes::FakeRoomClient *clientOf(const QString &identity)
+    {
+        for (fakes::FakeRoomClient *c : platform_.rooms->hub->clients)
+            if (c->isConnected() && c->local().identity == identity)
+                return c;
+        return nullptr;
     }
 
     fakes::FakePlatform platform_;
@@ -144,6 +158,75 @@ TEST_F(LiveViewModelsTest, ClassPageShowsWhatTheServiceHandedOut)
         EXPECT_FALSE(vm.stateText().contains(QStringLiteral("secret"))) << c.what;
     }
     EXPECT_TRUE(platform_.http->requests.last().url.path().endsWith(QStringLiteral("/room/c1/token")));
+}
+
+HttpResponse grant(const char *token)
+{
+    return answer((QByteArray(R"({"ok":true,"wsUrl":"wss://rooms.test","token":")") + token + "\"}").constData());
+}
+
+// The class page's cameras and screens: a tile each, and frames reaching the view of their track.
+TEST_F(LiveViewModelsTest, TilesFollowTheRoomAndFramesReachTheirView)
+{
+    LiveClassViewModel teacherPage(session_.get(), client_, maker());
+    teacherPage.setArguments(QStringLiteral("c1"), QStringLiteral("睡前對話"), true, std::nullopt, QStringLiteral("live"));
+    platform_.http->enqueue(grant("t1|王老師"));
+    fakes::run(teacherPage.enterAndWait());
+    LiveClassViewModel page(session_.get(), client_, maker());
+    page.setArguments(QStringLiteral("c1"), QStringLiteral("睡前對話"), false, std::nullopt, QStringLiteral("live"));
+    platform_.http->enqueue(grant("p1|林媽媽"));
+    fakes::run(page.enterAndWait());
+    ASSERT_EQ(page.state(), QStringLiteral("joined"));
+    EXPECT_TRUE(page.videoTileList().rows().empty());
+
+    // The teacher's camera comes on: a tile for it.
+    ASSERT_TRUE(fakes::run(teacherPage.room()->setCamera(true)).ok());
+    ASSERT_EQ(page.videoTileList().rows().size(), 1u);
+    const QString sid = page.videoTileList().rows()[0].trackSid;
+    EXPECT_EQ(page.videoTileList().rows()[0].accessibleName, QStringLiteral("王老師"));
+
+    fakes::FakeRoomClient *mine = clientOf(QStringLiteral("p1"));
+    ASSERT_TRUE(mine);
+    auto view = std::make_unique<RoomVideoView>();
+    view->setTrackSid(sid);
+    page.bindVideo(view.get());
+    ASSERT_TRUE(mine->sinks.contains(sid));
+    mine->sinks.value(sid)(QImage(64, 36, QImage::Format_RGBX8888));
+    EXPECT_TRUE(view->hasFrame());
+
+    // The view shows another track: the first one's frames stop going to it.
+    view->setTrackSid(QStringLiteral("t1/other"));
+    page.bindVideo(view.get());
+    EXPECT_FALSE(mine->sinks.contains(sid));
+    EXPECT_TRUE(mine->sinks.contains(QStringLiteral("t1/other")));
+
+    // A view that goes away takes its sink with it.
+    view.reset();
+    EXPECT_TRUE(mine->sinks.isEmpty());
+
+    // Camera off: no tile.
+    ASSERT_TRUE(fakes::run(teacherPage.room()->setCamera(false)).ok());
+    EXPECT_TRUE(page.videoTileList().rows().empty());
+}
+
+TEST_F(LiveViewModelsTest, LeavingTheRoomStopsEveryFrame)
+{
+    LiveClassViewModel page(session_.get(), client_, maker());
+    page.setArguments(QStringLiteral("c1"), QStringLiteral("睡前對話"), false, std::nullopt, QStringLiteral("live"));
+    platform_.http->enqueue(grant("p1|林媽媽"));
+    fakes::run(page.enterAndWait());
+    fakes::FakeRoomClient *mine = clientOf(QStringLiteral("p1"));
+    ASSERT_TRUE(mine);
+    RoomVideoView a, b;
+    a.setTrackSid(QStringLiteral("x/1"));
+    b.setTrackSid(QStringLiteral("y/1"));
+    page.bindVideo(&a);
+    page.bindVideo(&b);
+    EXPECT_EQ(mine->sinks.size(), 2);
+    mine->dropLink();
+    EXPECT_TRUE(mine->sinks.isEmpty());
+    EXPECT_EQ(page.state(), QStringLiteral("failed"));
+    EXPECT_TRUE(page.videoTileList().rows().empty());
 }
 
 } // namespace

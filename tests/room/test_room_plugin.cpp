@@ -1,5 +1,6 @@
-// The room plugin registers without loading anything of the media stack: the
-// room module (and GStreamer with it) is loaded when the first room is made.
+// The room plugin registers without loading anything of the media stack:
+// GStreamer (and the media module with it) is loaded when the first room is
+// made.
 
 #include "platform/platform_registry.h"
 #include "platform/room_client.h"
@@ -25,12 +26,12 @@ TEST(RoomPlugin, LoadsTheMediaStackOnlyWhenARoomIsMade)
     quorvel_register_room_janus(&registrar);
     ASSERT_TRUE(registrar.rooms);
     EXPECT_FALSE(mapped("libgstreamer-1.0"));
-    EXPECT_FALSE(mapped("libquorvel_room_engine"));
+    EXPECT_FALSE(mapped("libquorvel_room_gst"));
 
-    // Without the media layer here no room is made; either way the module
+    // Where the media layer cannot run no room is made; either way its module
     // was looked for now.
     const auto room = registrar.rooms->createRoom();
-    EXPECT_TRUE(mapped("libquorvel_room_engine"));
+    EXPECT_TRUE(mapped("libquorvel_room_gst"));
     if (room) {
         EXPECT_FALSE(room->isConnected());
     }

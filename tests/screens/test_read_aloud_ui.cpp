@@ -273,6 +273,29 @@ TEST_F(ReadAloudUiTest, SettingsSheetAndGuideInBothThemesWideAndNarrow)
             QTest::keyClick(&view, Qt::Key_Space);
             ASSERT_TRUE(waitFor([&] { return sleepNote() == QStringLiteral("到時只會暫停，按「繼續」可以從停下的地方接着聽。"); }))
                 << sleepNote().toStdString();
+            // Picking a listening preference or a voice moves the selection
+            // and leaves the focus on the chip that was picked.
+            const auto pickByKey = [&](const char *name) {
+                QQuickItem *chip = byName(QString::fromLatin1(name));
+                if (!chip)
+                    return static_cast<QQuickItem *>(nullptr);
+                chip->forceActiveFocus(Qt::TabFocusReason);
+                QTest::keyClick(&view, Qt::Key_Space);
+                return chip;
+            };
+            QQuickItem *male = pickByKey("gender_male");
+            ASSERT_TRUE(male) << dump();
+            ASSERT_TRUE(waitFor([&] { return male->property("selected").toBool(); }));
+            EXPECT_TRUE(male->hasActiveFocus());
+            EXPECT_FALSE(byName(QStringLiteral("gender_female"))->property("selected").toBool());
+            QQuickItem *maleVoice = byName(QStringLiteral("voice_cmn-latn-pinyin+m2"));
+            ASSERT_TRUE(maleVoice);
+            ASSERT_TRUE(waitFor([&] { return maleVoice->property("selected").toBool(); }));
+            QQuickItem *defaultVoice = pickByKey("voice_default");
+            ASSERT_TRUE(defaultVoice);
+            ASSERT_TRUE(waitFor([&] { return defaultVoice->property("selected").toBool(); }));
+            EXPECT_FALSE(maleVoice->property("selected").toBool());
+            EXPECT_TRUE(defaultVoice->hasActiveFocus());
             // No desktop settings in the test: the guide opens.
             QQuickItem *system = findText(view.contentItem(), QStringLiteral("系統語音設置"));
             ASSERT_TRUE(system);

@@ -132,5 +132,28 @@ PageScaffold {
                 onClicked: lesson.enter()
             }
         }
+
+        // The cameras and screens of the class, two abreast where there is room.
+        QvCard {
+            Layout.fillWidth: true
+            visible: lesson.state === "joined" && tiles.count > 0
+            GridLayout {
+                id: videoGrid
+                Layout.fillWidth: true
+                columns: width >= 480 ? 2 : 1
+                columnSpacing: 12
+                rowSpacing: 12
+                Repeater {
+                    id: tiles
+                    model: lesson.videoTiles
+                    delegate: VideoTile {
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        Layout.alignment: Qt.AlignTop
+                        onBindRequested: (view) => lesson.bindVideo(view)
+                    }
+                }
+            }
+        }
     }
 }

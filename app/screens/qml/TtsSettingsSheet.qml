@@ -79,16 +79,22 @@ BottomSheet {
                 visible: settings.voices.length > 0
                 spacing: 8
                 QvChip {
+                    objectName: "voice_default"
                     text: "系統默認"
                     selected: settings.voice.length === 0
+                    Accessible.description: "音色"
+                    Accessible.checked: selected
                     onClicked: settings.useDefaultVoice()
                 }
                 Repeater {
                     model: settings.voices
                     QvChip {
                         required property var modelData
+                        objectName: "voice_" + modelData.name
                         text: modelData.label
-                        selected: modelData.selected
+                        selected: settings.voice === modelData.name
+                        Accessible.description: "音色"
+                        Accessible.checked: selected
                         onClicked: settings.pickVoice(modelData.name)
                     }
                 }
@@ -102,8 +108,11 @@ BottomSheet {
                     model: settings.genders
                     QvChip {
                         required property var modelData
+                        objectName: "gender_" + (modelData.code || "default")
                         text: modelData.label
-                        selected: modelData.selected
+                        selected: settings.gender === modelData.code
+                        Accessible.description: "聽感偏好"
+                        Accessible.checked: selected
                         onClicked: settings.pickGender(modelData.code)
                     }
                 }
