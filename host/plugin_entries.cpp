@@ -3,6 +3,7 @@
 extern "C" {
 void quorvel_register_audio_player(quorvel::PlatformRegistrar *);
 void quorvel_register_network_connectivity(quorvel::PlatformRegistrar *);
+void quorvel_register_room_janus(quorvel::PlatformRegistrar *);
 void quorvel_register_secure_storage(quorvel::PlatformRegistrar *);
 void quorvel_register_text_to_speech(quorvel::PlatformRegistrar *);
 void quorvel_register_url_launcher(quorvel::PlatformRegistrar *);
@@ -18,6 +19,7 @@ const std::vector<PluginEntry> &pluginEntries()
     static const std::vector<PluginEntry> entries{
         {"audio_player", &quorvel_register_audio_player},
         {"network_connectivity", &quorvel_register_network_connectivity},
+        {"room_janus", &quorvel_register_room_janus},
         {"secure_storage", &quorvel_register_secure_storage},
         {"text_to_speech", &quorvel_register_text_to_speech},
         {"url_launcher", &quorvel_register_url_launcher},

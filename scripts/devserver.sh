@@ -48,7 +48,7 @@ pid_of() {
 server_pid() { pid_of "$pidfile" quorvel-devserver; }
 
 answers() {
-  (exec 3<>"/dev/tcp/127.0.0.1/${1:-$port}") 2>/dev/null
+  (exec 3<>"/dev/tcp/${2:-127.0.0.1}/${1:-$port}") 2>/dev/null
 }
 
 janus_pid() { pid_of "$janus_pidfile" janus; }
@@ -167,7 +167,7 @@ janus_start() {
       tail -n 5 "$janus_log" >&2
       return 1
     fi
-    if answers "$janus_http_port" && answers "$janus_ws_port"; then
+    if answers "$janus_http_port" && answers "$janus_ws_port" "$janus_ws_ip"; then
       echo "devserver: media server on ws://$janus_ws_ip:$janus_ws_port (pid $pid, log in $janus_log)"
       return 0
     fi
