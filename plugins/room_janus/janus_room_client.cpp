@@ -709,19 +709,26 @@ void JanusRoomClient::subscribe(const QString &id)
 
 void JanusRoomClient::heard(const QString &identity, double level)
 {
-    // Speaking from the level of what arrives, where the room sends no
-    // talking events: on at once, off after a moment of quiet so pauses
+    // Speaking from the level of what arrives (for the local participant,
+    // of what its microphone sends), where the room sends no talking events: on at once, off after a moment of quiet so pauses
     // between words do not flicker.
     constexpr double kLoud = 0.02;   // about -34 dBFS
     constexpr qint64 kQuietMs = 800;
-    auto it = m_remotes.find(identity);
-    if (it == m_remotes.end())
+    QElapsedTimer *lastLoud = nullptr;
+    bool speaking = false;
+    if (identity == m_cred.identity) {
+        lastLoud = &m_localLastLoud;
+        speaking = m_local.speaking;
+    } else if (auto it = m_remotes.find(identity); it != m_remotes.end()) {
+        lastLoud = &it->second.lastLoud;
+        speaking = it->second.p.speaking;
+    } else {
         return;
-    Remote &r = it->second;
+    }
     if (level >= kLoud) {
-        r.lastLoud.start();
+        lastLoud->start();
         setSpeaking(identity, true);
-    } else if (r.p.speaking && (!r.lastLoud.isValid() || r.lastLoud.elapsed() > kQuietMs)) {
+    } else if (speaking && (!lastLoud->isValid() || lastLoud->elapsed() > kQuietMs)) {
         setSpeaking(identity, false);
     }
 }
@@ -914,6 +921,10 @@ void JanusRoomClient::publish(Done done)
                 return;
             if (const auto sink = m_sinks.value(sidOf(m_cred.identity, mid)))
                 sink(frame);
+        };
+        cb.audioLevel = [this, gen](const QString &, double level) {
+            if (current(gen))
+                heard(m_cred.identity, level);
         };
         cb.stats = [this, gen](const TransportStats &s) {
             if (current(gen))

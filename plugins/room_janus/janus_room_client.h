@@ -155,6 +155,7 @@ private:
     QSet<QString> m_moderated;           // local mids the server holds back
 
     RoomParticipant m_local;
+    QElapsedTimer m_localLastLoud;          // when the microphone last sent above speech level
     std::map<QString, Remote> m_remotes; // by identity
     QHash<QString, std::function<void(const QImage &)>> m_sinks;
 };

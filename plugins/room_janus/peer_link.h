@@ -58,7 +58,8 @@ struct PeerLinkCallbacks {
     // publisher the local preview of what it sends. The image may share the
     // pipeline's buffer: it stays valid for as long as it is held.
     std::function<void(const QString &mid, const QImage &frame)> videoFrame;
-    // The level of the remote audio of `mid` over the last ~100 ms, 0 (silence) .. 1 (full scale).
+    // The level of the audio of `mid` over the last ~100 ms, 0 (silence) .. 1
+    // (full scale): remote audio, or for a publisher the microphone it sends.
     std::function<void(const QString &mid, double level)> audioLevel;
     // The data channel is open / a text message arrived on it.
     std::function<void()> dataOpen;

@@ -729,11 +729,18 @@ bool PeerLinkImpl::addSendSource(int index, SendSource source, QString *error)
         if (src && config.testSources)
             g_object_set(src, "is-live", TRUE, "freq", 440.0, "volume", 0.3, nullptr);
         micVolume = make("volume");
+        // What is sent, measured after the volume: held back reads as silence.
+        GstElement *level = make("level");
+        if (level) {
+            g_object_set(level, "interval", guint64(100 * GST_MSECOND), "post-messages", TRUE, nullptr);
+            tagMid(level, mid);
+        }
         GstElement *enc = make("opusenc");
         GstElement *pay = make("rtpopuspay");
         if (pay)
             g_object_set(pay, "pt", guint(payload), nullptr);
-        if (!addChain(bin, {src, make("audioconvert"), make("audioresample"), micVolume, enc, pay, payCaps}, error))
+        if (!addChain(bin, {src, make("audioconvert"), make("audioresample"), micVolume, level, enc, pay, payCaps},
+                      error))
             return false;
     } else {
         GstElement *src = nullptr;

@@ -383,6 +383,15 @@ TEST(JanusRoomClient, PublishesTheMicrophoneFirstAndRenegotiatesForANewSource)
     ASSERT_TRUE(pub);
     EXPECT_EQ(pub->config.send, QList<SendSource>{SendSource::Microphone});
     EXPECT_EQ(room.client->localParticipant()->audioTrack()->sid, "s1:0");
+    // The local participant speaks while the microphone sends above speech level.
+    room.events.clear();
+    pub->cb.audioLevel("0", 0.3);
+    EXPECT_TRUE(room.client->localParticipant()->speaking);
+    ASSERT_EQ(room.count(RoomEvent::SpeakingChanged, "s1"), 1);
+    EXPECT_TRUE(room.events.first().local);
+    QTest::qWait(900);
+    pub->cb.audioLevel("0", 0.0);
+    EXPECT_FALSE(room.client->localParticipant()->speaking);
 
     // The camera needs a new connection: unpublished first, then both sent,
     // the microphone still on mid 0.

@@ -168,12 +168,19 @@ TEST_F(PeerLinkTest, VideoAndToneArriveAndTheMicrophoneCanBeHeldBack)
     // The tone (about 0.3 × full scale / √2 RMS) is well above silence.
     ASSERT_TRUE(QTest::qWaitFor([&] { return call.answerSide.levels.size() >= 10; }, 5000));
     EXPECT_GT(call.answerSide.levels.last(), 0.1);
+    // The publisher measures what its microphone sends, too.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !call.offerSide.levels.isEmpty(); }, 5000));
+    EXPECT_GT(call.offerSide.levels.last(), 0.1);
 
     call.offerer->setSending(SendSource::Microphone, false);
     QTest::qWait(1000);
     call.answerSide.levels.clear();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return call.answerSide.levels.size() >= 5; }, 5000));
+    call.offerSide.levels.clear();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return call.answerSide.levels.size() >= 5 && call.offerSide.levels.size() >= 5; },
+                                5000));
     for (double level : call.answerSide.levels)
+        EXPECT_LT(level, 0.01);
+    for (double level : call.offerSide.levels)
         EXPECT_LT(level, 0.01);
 
     // Held-back video: once what was in flight arrived, no more frames.
