@@ -291,7 +291,7 @@ void JanusRoomClient::joinTextRoom()
             cb.stats = [this, gen](const TransportStats &s) {
                 // The data link stands for the local connection until media flows.
                 if (current(gen) && !m_pubLink)
-                    setQuality(m_cred.identity, connectionQualityOf(s));
+                    setQuality(m_cred.identity, qualityOf(s));
             };
             cb.failed = [this, gen](const QString &why) {
                 if (current(gen))
@@ -695,7 +695,7 @@ void JanusRoomClient::subscribe(const QString &id)
                               };
                               cb.stats = [this, gen, id](const TransportStats &s) {
                                   if (current(gen))
-                                      setQuality(id, connectionQualityOf(s));
+                                      setQuality(id, qualityOf(s));
                               };
                               cb.failed = [id](const QString &why) {
                                   qCWarning(lcRoom, "room: a subscription broke: %s", qUtf8Printable(why));
@@ -776,6 +776,16 @@ void JanusRoomClient::setMuted(const QString &identity, const QString &mid, bool
                .trackSid = sid});
         return;
     }
+}
+
+ConnectionQuality JanusRoomClient::qualityOf(TransportStats stats) const
+{
+    // A link that only receives measures no round trip (nor does a data
+    // link): the path to the same server, timed on the signalling
+    // connection, stands in for it.
+    if (stats.roundTripMs < 0 && m_signal)
+        stats.roundTripMs = m_signal->roundTripMs();
+    return connectionQualityOf(stats);
 }
 
 void JanusRoomClient::setQuality(const QString &identity, ConnectionQuality q)
@@ -928,7 +938,7 @@ void JanusRoomClient::publish(Done done)
         };
         cb.stats = [this, gen](const TransportStats &s) {
             if (current(gen))
-                setQuality(m_cred.identity, connectionQualityOf(s));
+                setQuality(m_cred.identity, qualityOf(s));
         };
         cb.failed = [this, gen, done, answered](const QString &why) {
             if (!current(gen))

@@ -109,6 +109,7 @@ private:
     void setSpeaking(const QString &identity, bool speaking);
     void heard(const QString &identity, double level);
     void setMuted(const QString &identity, const QString &mid, bool muted);
+    ConnectionQuality qualityOf(TransportStats stats) const;
     void setQuality(const QString &identity, ConnectionQuality q);
     void removed(const QString &reason);
 

@@ -2,6 +2,7 @@
 
 #include "room_logging.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -97,9 +98,14 @@ JanusSignal::JanusSignal(JanusSignalOptions options)
             return;
         // An unanswered keepalive means the server or the path to it is gone:
         // found out here well before the socket itself would notice.
-        send({{QStringLiteral("janus"), QStringLiteral("keepalive")}}, [this](const JanusReply &r) {
-            if (!r.ok())
+        QElapsedTimer sent;
+        sent.start();
+        send({{QStringLiteral("janus"), QStringLiteral("keepalive")}}, [this, sent](const JanusReply &r) {
+            if (!r.ok()) {
                 lost(QStringLiteral("the media server stopped answering: ") + r.error);
+                return;
+            }
+            m_roundTripMs = int(sent.elapsed());
         }, true);
     });
 }
@@ -133,7 +139,9 @@ void JanusSignal::open(const QUrl &url, std::function<void(const QString &)> don
             lost(QStringLiteral("cannot reach the media server: ") + m_socket->errorString());
     });
     QObject::connect(s, &QWebSocket::connected, m_context.get(), [this] {
-        send({{QStringLiteral("janus"), QStringLiteral("create")}}, [this](const JanusReply &r) {
+        QElapsedTimer sent;
+        sent.start();
+        send({{QStringLiteral("janus"), QStringLiteral("create")}}, [this, sent](const JanusReply &r) {
             const qint64 id = jsonInteger(r.data, "id");
             if (!r.ok() || id <= 0) {
                 lost(r.ok() ? QStringLiteral("the media server made no session") : r.error);
@@ -141,6 +149,7 @@ void JanusSignal::open(const QUrl &url, std::function<void(const QString &)> don
             }
             auto done = std::exchange(d->opening, nullptr);
             m_session = id;
+            m_roundTripMs = int(sent.elapsed());
             d->keepalive.start();
             if (done)
                 done({});

@@ -60,6 +60,11 @@ public:
     void open(const QUrl &url, std::function<void(const QString &error)> done);
     bool isOpen() const { return m_session != 0; }
     qint64 sessionId() const { return m_session; }
+    // How long the server last took to answer a request that it answers at
+    // once (the session's creation, each keepalive), in ms; -1 before any.
+    // The round trip of the path to the server, for links whose media
+    // figures carry none.
+    int roundTripMs() const { return m_roundTripMs; }
 
     // Ends a session an earlier connection left behind (a silent cut leaves
     // it on the server until its time-out, holding our place in the rooms):
@@ -104,6 +109,7 @@ private:
     std::unique_ptr<QWebSocket> m_socket;
     std::unique_ptr<QObject> m_context;   // owns timers, so none fires after release
     qint64 m_session = 0;
+    int m_roundTripMs = -1;
     quint64 m_nextTransaction = 1;
     bool m_closing = false;
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);

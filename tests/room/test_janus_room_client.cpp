@@ -265,6 +265,13 @@ TEST(JanusRoomClient, JoinsBothRoomsWithTheTokensEntryAndSubscribesToWhoPublishe
     subLink->cb.videoFrame("0", QImage(4, 4, QImage::Format_RGB32));
     EXPECT_EQ(frames, 1);
 
+    // A link that only receives has no round trip of its own: the path to the
+    // server, timed by the signalling, stands in, so its loss decides.
+    subLink->cb.stats(TransportStats{0.0, -1, true});
+    EXPECT_EQ(findRemote(*room.client, "teacher")->quality, ConnectionQuality::Excellent);
+    subLink->cb.stats(TransportStats{0.08, -1, true});
+    EXPECT_EQ(findRemote(*room.client, "teacher")->quality, ConnectionQuality::Poor);
+
     // Speaking follows the level of the audio that arrives, and outlasts a
     // short pause.
     room.events.clear();

@@ -218,6 +218,9 @@ TEST(JanusSignal, KeepsTheSessionAliveAndNoticesWhenTheServerStopsAnswering)
     ASSERT_TRUE(QTest::qWaitFor([&] { return o.server.requests("keepalive").size() >= 2; }, 5000));
     EXPECT_EQ(o.server.requests("keepalive").first().value("session_id").toInteger(), 4001);
     EXPECT_TRUE(o.signal.isOpen());
+    // Answered at once on this machine: the path's round trip is known and short.
+    EXPECT_GE(o.signal.roundTripMs(), 0);
+    EXPECT_LT(o.signal.roundTripMs(), 1000);
 
     // A cut link: the socket stays open but nothing comes back.
     QString reason;
