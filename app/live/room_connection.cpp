@@ -89,7 +89,10 @@ QCoro::Task<RoomResult> RoomConnection::await(std::function<void(RoomClient::Don
 {
     auto o = std::make_shared<Outcome>();
     start(settler(o));
-    co_return co_await OutcomeAwaiter{o};
+    // A named awaiter: GCC 12 destroys a temporary awaiter twice, which here
+    // released the outcome's last reference a second time.
+    OutcomeAwaiter outcome{std::move(o)};
+    co_return co_await outcome;
 }
 
 QCoro::Task<RoomResult> RoomConnection::connectTo(QString url, QString token)
