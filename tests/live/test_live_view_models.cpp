@@ -4,6 +4,7 @@
 
 #include "content/content.h"
 #include "fakes/fake_session.h"
+#include "live_test_client.h"
 #include "live/live_class_view_model.h"
 #include "live/live_room_list_view_model.h"
 #include "live/room_video_view.h"
@@ -36,10 +37,7 @@ protected:
     {
         app_ = AppState::load(prefs_, std::make_shared<const Library>(), std::make_shared<const Phonetics>());
         session_ = std::make_unique<fakes::FakeSession>(*app_);
-        LiveClient::Deps c;
-        c.http = platform_.http;
-        c.access = [] { return LiveAccess{QStringLiteral("http://service.test"), QStringLiteral("t")}; };
-        client_ = std::make_shared<LiveClient>(c);
+        client_ = fakes::scriptedLiveClient(platform_);
     }
     void TearDown() override { TransientMessages::instance().dismiss(); }
 
