@@ -9,8 +9,8 @@
 //                                               opens one lesson and stays, for looking at it
 #include "real_program.h"
 #include "records/app_state.h"
-#include "screens/routes.h"
-#include "shell/app_context.h"
+#include "routes/course_routes.h"
+#include "shell/program_session.h"
 #include "ui/navigator.h"
 
 #include <QElapsedTimer>
@@ -103,7 +103,7 @@ int main(int argc, char **argv)
 
     if (show) {
         // Through the learner's setting, as the program's theme follows it.
-        AppContext::instance().app()->setThemeMode(args.contains(QStringLiteral("--dark")) ? ThemeMode::Dark
+        ProgramSession::running()->app().setThemeMode(args.contains(QStringLiteral("--dark")) ? ThemeMode::Dark
                                                                                          : ThemeMode::Light);
         Navigator::instance().push(LessonRoute{args.value(1), args.value(2).toInt()});
         return app.exec();

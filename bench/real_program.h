@@ -3,7 +3,7 @@
 // with the shipped course, started in a view as the host starts it.
 
 #include "platform/app_entry.h"
-#include "shell/app_context.h"
+#include "shell/program_session.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,7 +42,7 @@ public:
             return false;
         view.setTitle(QStringLiteral("澄禾"));
         view.show();
-        if (!waitUntil([] { return AppContext::instance().ready(); }, 20000)) {
+        if (!waitUntil([] { return ProgramSession::running() != nullptr; }, 20000)) {
             std::fprintf(stderr, "the program did not start\n");
             return false;
         }

@@ -10,11 +10,11 @@
 //
 //   bench_recordings_frames [--width W]
 #include "real_program.h"
-#include "recordings/lesson_audio_bar_view_model.h"
-#include "screens/routes.h"
+#include "recordings/screens/lesson_audio_bar_view_model.h"
+#include "routes/course_routes.h"
 #include "screens/ui_support.h"
 #include "server.h"
-#include "shell/app_context.h"
+#include "shell/program_session.h"
 #include "ui/navigator.h"
 
 #include <QDir>

@@ -1,8 +1,7 @@
 #pragma once
-// The questionnaire's page as a route, and the home screen's way into it.
+// The questionnaire's page as a route. assessment/screens maps it to its page.
 
 #include <QObject>
-#include <QtQml/qqmlregistration.h>
 
 namespace quorvel {
 
@@ -10,17 +9,5 @@ namespace quorvel {
 struct QuotientAssessmentRoute {
     Q_GADGET
 };
-
-// Behind the home screen's entry card.
-class QuotientEntryViewModel : public QObject {
-    Q_OBJECT
-    QML_ELEMENT
-public:
-    using QObject::QObject;
-    Q_INVOKABLE void open();
-};
-
-// Registers the pages of this folder with the navigation stack.
-void registerAssessmentRoutes();
 
 } // namespace quorvel

@@ -1,13 +1,12 @@
 #pragma once
 // The pages of the course screens, as routes: each one's properties are the
 // page's arguments (its `required property` members, by the same names).
+// Any screen may open them; screens/routes.cpp maps them to their pages.
 
 #include <QObject>
 #include <QString>
 
 namespace quorvel {
-
-struct Week;
 
 struct SeasonRoute {
     Q_GADGET
@@ -23,8 +22,6 @@ struct LessonRoute {
 public:
     QString seasonId;
     int week = 0;  // the week number, as weekByStart finds it
-
-    static LessonRoute of(const QString &seasonId, const Week &week);
 };
 
 // The full-screen course search; it takes no arguments.
@@ -46,8 +43,5 @@ struct UpdateRoute {
 struct TtsGuideRoute {
     Q_GADGET
 };
-
-// Registers the pages of this folder with the navigation stack.
-void registerCourseRoutes();
 
 } // namespace quorvel

@@ -1,12 +1,10 @@
 #pragma once
-// The pages of the live classes, as routes.
+// The pages of the live classes, as routes. live/screens maps them to their pages.
 
 #include <QObject>
 #include <QString>
 
 namespace quorvel {
-
-struct LiveClassArgs;
 
 // The room list; opened with no arguments.
 struct LiveRoomListRoute {
@@ -30,10 +28,6 @@ public:
     QString scheduledAt;
     bool hasScheduledAt = false;
     QString status;
-
-    static LiveClassRoute of(const LiveClassArgs &args);
 };
-
-void registerLiveRoutes();
 
 } // namespace quorvel

@@ -1,7 +1,7 @@
 #include "screens/course_navigation.h"
 
 #include "screens/course_search_view_model.h"
-#include "screens/routes.h"
+#include "routes/course_routes.h"
 #include "ui/navigator.h"
 
 #include <QJSEngine>

@@ -1,11 +1,12 @@
 #include "screens/home_view_model.h"
 
-#include "live/live_routes.h"
+#include "routes/live_routes.h"
 #include "platform/platform.h"
 #include "records/app_state.h"
 #include "screens/course_style.h"
-#include "screens/routes.h"
+#include "routes/course_routes.h"
 #include "ui/navigator.h"
+#include "ui/screen_slots.h"
 #include "ui/session.h"
 
 namespace quorvel {
@@ -80,7 +81,7 @@ void HomeViewModel::openHero()
     if (!a)
         return;
     if (const auto last = a->lastDeck())
-        Navigator::instance().push(LessonRoute::of(last->season->id, *last->week));
+        Navigator::instance().push(LessonRoute{last->season->id, last->week->week});
     else
         Navigator::instance().push(SeasonRoute{QStringLiteral("s1")});
 }
@@ -89,6 +90,11 @@ void HomeViewModel::openSeason(const QString &seasonId)
 {
     if (const AppState *a = app(); a && a->library().season(seasonId))
         Navigator::instance().push(SeasonRoute{seasonId});
+}
+
+QList<QUrl> HomeViewModel::entries() const
+{
+    return ScreenSlots::items(ScreenSlots::kHomeEntries);
 }
 
 void HomeViewModel::openLiveRooms()

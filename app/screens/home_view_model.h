@@ -59,6 +59,8 @@ class HomeViewModel : public ScreenViewModel {
     Q_PROPERTY(QString sceneBankLine READ sceneBankLine NOTIFY changed)
     Q_PROPERTY(quorvel::WeeklyPracticeViewModel *weekly READ weekly CONSTANT)
     Q_PROPERTY(quorvel::SeasonCardListModel *seasons READ seasons CONSTANT)
+    // What other features place on the home screen (ScreenSlots::kHomeEntries).
+    Q_PROPERTY(QList<QUrl> entries READ entries CONSTANT)
 public:
     static constexpr auto kLogoAsset = "assets/brand/logo-transparent.png";
 
@@ -80,6 +82,7 @@ public:
     QString sceneBankLine() const { return m_sceneBankLine; }
     WeeklyPracticeViewModel *weekly() { return &m_weekly; }
     SeasonCardListModel *seasons() { return &m_seasons; }
+    QList<QUrl> entries() const;
 
     // Dark goes to light; light and "system" go to dark.
     Q_INVOKABLE void toggleThemeMode();

@@ -8,7 +8,7 @@
 #include "read_aloud/reading_plan.h"
 #include "records/app_state.h"
 #include "screens/course_style.h"
-#include "screens/routes.h"
+#include "routes/course_routes.h"
 #include "ui/navigator.h"
 #include "ui/session.h"
 #include "ui/theme_controller.h"

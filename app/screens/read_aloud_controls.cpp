@@ -1,6 +1,6 @@
 #include "screens/read_aloud_controls.h"
 
-#include "screens/routes.h"
+#include "routes/course_routes.h"
 #include "ui/navigator.h"
 #include "ui/session.h"
 

@@ -1,23 +1,18 @@
-#include "screens/routes.h"
+#include "screens/course_pages.h"
 
-#include "content/content.h"
+#include "routes/course_routes.h"
 #include "ui/navigator.h"
 
 namespace quorvel {
 
-LessonRoute LessonRoute::of(const QString &seasonId, const Week &week)
-{
-    return {seasonId, week.week};
-}
-
 void registerCourseRoutes()
 {
-    Navigator::registerPage<SeasonRoute>("screens/qml/SeasonPage.qml");
-    Navigator::registerPage<LessonRoute>("screens/qml/LessonPage.qml");
-    Navigator::registerPage<UpdateRoute>("screens/qml/UpdatePage.qml");
-    Navigator::registerPage<SearchRoute>("screens/qml/SearchPage.qml");
-    Navigator::registerPage<SceneBankRoute>("screens/qml/SceneBankPage.qml");
-    Navigator::registerPage<TtsGuideRoute>("screens/qml/TtsGuidePage.qml");
+    Navigator::registerPage<SeasonRoute>("Course/qml/SeasonPage.qml");
+    Navigator::registerPage<LessonRoute>("Course/qml/LessonPage.qml");
+    Navigator::registerPage<UpdateRoute>("Course/qml/UpdatePage.qml");
+    Navigator::registerPage<SearchRoute>("Course/qml/SearchPage.qml");
+    Navigator::registerPage<SceneBankRoute>("Course/qml/SceneBankPage.qml");
+    Navigator::registerPage<TtsGuideRoute>("Course/qml/TtsGuidePage.qml");
 }
 
 } // namespace quorvel

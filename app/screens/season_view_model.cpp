@@ -3,7 +3,7 @@
 #include "records/app_state.h"
 #include "screens/course_style.h"
 #include "screens/ring_painter.h"
-#include "screens/routes.h"
+#include "routes/course_routes.h"
 #include "ui/navigator.h"
 #include "ui/session.h"
 #include "ui/theme_controller.h"
@@ -128,7 +128,7 @@ void SeasonViewModel::openWeek(int week)
         return;
     const Week *w = s->weekByStart(week);
     if (w && !w->missing)
-        Navigator::instance().push(LessonRoute::of(s->id, *w));
+        Navigator::instance().push(LessonRoute{s->id, w->week});
 }
 
 } // namespace quorvel

@@ -3,7 +3,7 @@
 #include "records/app_state.h"
 #include "records/weekly_logic.h"
 #include "screens/course_style.h"
-#include "screens/routes.h"
+#include "routes/course_routes.h"
 #include "ui/navigator.h"
 #include "ui/session.h"
 
@@ -68,7 +68,7 @@ void WeeklyPracticeViewModel::activate()
         return;
     }
     if (const auto last = a->lastDeck()) {
-        Navigator::instance().push(LessonRoute::of(last->season->id, *last->week));
+        Navigator::instance().push(LessonRoute{last->season->id, last->week->week});
         return;
     }
     Navigator::instance().push(SeasonRoute{QStringLiteral("s1")});

@@ -5,7 +5,6 @@
 #include "platform/platform.h"
 #include "platform/platform_registry.h"
 #include "shell/pages.h"
-#include "shell/app_context.h"
 #include "shell/program_session.h"
 #include "ui/theme_controller.h"
 
@@ -15,6 +14,7 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QQmlEngine>
+#include <QPointer>
 #include <QQuickView>
 #include <QStandardPaths>
 
@@ -35,7 +35,9 @@ QString learnerDataDir()
 // the resident memory and quit.
 void exitAfterRootFrame(QQuickView *view)
 {
-    QObject::connect(&quorvel::AppContext::instance(), &quorvel::AppContext::readyChanged, view, [view] {
+    quorvel::ProgramSession::whenBegun([view = QPointer<QQuickView>(view)] {
+        if (!view)
+            return;
         QObject::connect(view, &QQuickWindow::frameSwapped, view, [] {
             QFile status(QStringLiteral("/proc/self/status"));
             if (status.open(QIODevice::ReadOnly)) {
@@ -46,7 +48,7 @@ void exitAfterRootFrame(QQuickView *view)
             QCoreApplication::quit();
         }, Qt::SingleShotConnection);
         view->update();
-    }, Qt::SingleShotConnection);
+    });
 }
 
 // The lock on the learner data folder, held until the application object goes.
@@ -119,7 +121,7 @@ extern "C" Q_DECL_EXPORT int quorvel_app_main(QuorvelHostContext *context)
     quorvel::registerAllPages();
     qml_register_types_Quorvel();
     view->engine()->addImportPath(QStringLiteral("qrc:/"));
-    view->setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
+    view->setSource(QUrl(QStringLiteral("qrc:/Quorvel/Shell/qml/Bootstrap.qml")));
     if (qEnvironmentVariableIsSet("QUORVEL_EXIT_AFTER_ROOT_FRAME"))
         exitAfterRootFrame(view);
     if (view->status() != QQuickView::Ready) {

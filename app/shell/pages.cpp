@@ -1,8 +1,8 @@
 #include "shell/pages.h"
 
-#include "assessment/quotient_routes.h"
-#include "live/live_routes.h"
-#include "screens/routes.h"
+#include "assessment/screens/assessment_pages.h"
+#include "live/screens/live_pages.h"
+#include "screens/course_pages.h"
 
 namespace quorvel {
 

@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 #include "platform/preference_store.h"
 #include "platform/wait_clock.h"
+#include "assessment/quotient_storage.h"
+#include "live/live_client.h"
 #include "read_aloud/sleep_timer.h"
 #include "read_aloud/tts_service.h"
 #include "recordings/audio_pack_service.h"
@@ -11,13 +13,14 @@
 #include "services/feedback_service.h"
 #include "services/reminder_service.h"
 #include "services/update_service.h"
-#include "shell/app_context.h"
 #include "shell/logging.h"
 #include "shell/store_health.h"
 #include "ui/transient_messages.h"
 #include "ui/theme_controller.h"
 
 #include <QElapsedTimer>
+
+#include <vector>
 
 namespace quorvel {
 
@@ -26,6 +29,12 @@ std::unique_ptr<ProgramSession> &slot()
 {
     static std::unique_ptr<ProgramSession> s;
     return s;
+}
+
+std::vector<std::function<void()>> &beginWaiters()
+{
+    static std::vector<std::function<void()>> w;
+    return w;
 }
 } // namespace
 
@@ -49,6 +58,8 @@ ProgramSession::~ProgramSession()
     m_update.reset();
     m_reminder.reset();
     m_recordings.reset();
+    m_live.reset();
+    m_quotients.reset();
     m_app.reset();
     m_account.reset();
     m_prefs.reset();
@@ -133,6 +144,24 @@ AudioPackService &ProgramSession::recordings()
     return *m_recordings;
 }
 
+std::shared_ptr<LiveClient> ProgramSession::liveClient()
+{
+    if (!m_live) {
+        LiveClient::Deps deps;
+        deps.http = m_platform.http;
+        deps.access = [account = m_account.get()] { return LiveAccess::of(*account); };
+        m_live = std::make_shared<LiveClient>(std::move(deps));
+    }
+    return m_live;
+}
+
+QuotientStorage &ProgramSession::quotientStorage()
+{
+    if (!m_quotients)
+        m_quotients = std::make_unique<QuotientStorage>(QuotientStorage::Deps{[this] { return m_prefs.get(); }, {}});
+    return *m_quotients;
+}
+
 RoomClientMaker ProgramSession::roomClients()
 {
     // The plugin's factory lives as long as the platform: hand out a maker
@@ -158,7 +187,15 @@ void ProgramSession::begin(std::unique_ptr<ProgramSession> session)
     ThemeController &theme = ThemeController::instance();
     theme.setMode(int(s->app().themeMode()));
     QObject::connect(&s->app(), &AppState::changed, &theme, [app = &s->app(), &theme] { theme.setMode(int(app->themeMode())); });
-    AppContext::instance().publish(s);
+    std::vector<std::function<void()>> waiting;
+    waiting.swap(beginWaiters());
+    for (const auto &f : waiting)
+        f();
+}
+
+void ProgramSession::whenBegun(std::function<void()> f)
+{
+    beginWaiters().push_back(std::move(f));
 }
 
 bool ProgramSession::flushAtExit(std::chrono::milliseconds wait)
@@ -176,7 +213,6 @@ void ProgramSession::end()
 {
     if (!slot())
         return;
-    AppContext::instance().publish(nullptr);
     Session::setCurrent(nullptr);
     ThemeController::instance().setMode(0);
     slot().reset();

@@ -4,12 +4,12 @@
 // account and the records for as long as the program runs, and creates each
 // service the first time something asks for it, from that service's
 // dependencies struct. Nothing but the shell knows this class: screens see it
-// through the Session interface, QML through the AppCtx and service
-// singletons.
+// through the Session interface.
 
 #include "ui/session.h"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace quorvel {
@@ -24,6 +24,8 @@ class FeedbackService;
 class UpdateService;
 class ReminderService;
 class AudioPackService;
+class LiveClient;
+class QuotientStorage;
 
 class ProgramSession final : public Session {
 public:
@@ -40,6 +42,8 @@ public:
     UpdateService &update() override;
     ReminderService &reminder() override;
     AudioPackService &recordings() override;
+    std::shared_ptr<LiveClient> liveClient() override;
+    QuotientStorage &quotientStorage() override;
     RoomClientMaker roomClients() override;
     PreferenceStore &prefs() { return *m_prefs; }
 
@@ -48,6 +52,8 @@ public:
     // Makes this the running session (and the screens' current one), ending
     // the one before.
     static void begin(std::unique_ptr<ProgramSession> session);
+    // Calls `f` once, when the next session has begun.
+    static void whenBegun(std::function<void()> f);
     // Ends the running session (tests start each case afresh).
     static void end();
     // At a normal exit: waits until every write accepted so far is on disk,
@@ -67,6 +73,8 @@ private:
     std::unique_ptr<UpdateService> m_update;
     std::unique_ptr<ReminderService> m_reminder;
     std::unique_ptr<AudioPackService> m_recordings;
+    std::shared_ptr<LiveClient> m_live;
+    std::unique_ptr<QuotientStorage> m_quotients;
 };
 
 } // namespace quorvel

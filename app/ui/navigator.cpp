@@ -29,10 +29,15 @@ Navigator *Navigator::create(QQmlEngine *, QJSEngine *)
     return &instance();
 }
 
+QUrl Navigator::moduleUrl(const char *qmlFile)
+{
+    // Compiled QML files of the module Quorvel.<Name> live under qrc:/Quorvel/<Name>/.
+    return QUrl(QStringLiteral("qrc:/Quorvel/") + QString::fromUtf8(qmlFile));
+}
+
 void Navigator::addPage(const QMetaObject &route, const char *qmlFile)
 {
-    // Compiled QML files of the module live under qrc:/Quorvel/.
-    const QUrl url(QStringLiteral("qrc:/Quorvel/") + QString::fromUtf8(qmlFile));
+    const QUrl url = moduleUrl(qmlFile);
     for (Page &p : registry()) {
         if (p.route == &route) {
             p.url = url;

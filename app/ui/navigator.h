@@ -5,7 +5,7 @@
 // the root view owns the stack and follows these requests.
 //
 //   struct SeasonRoute { Q_GADGET  Q_PROPERTY(QString seasonId MEMBER seasonId) public: QString seasonId; };
-//   Navigator::registerPage<SeasonRoute>("screens/qml/SeasonPage.qml");
+//   Navigator::registerPage<SeasonRoute>("Course/qml/SeasonPage.qml");
 //   Navigator::instance().push(SeasonRoute{id});
 // The page declares `required property string seasonId`.
 
@@ -34,12 +34,15 @@ public:
     static Navigator &instance();
     static Navigator *create(QQmlEngine *, QJSEngine *);
 
-    // qmlFile: the page's path inside the module ("screens/qml/SeasonPage.qml").
+    // qmlFile: the page's path inside the QML modules: the module's name after
+    // "Quorvel." and the file's path in its folder ("Course/qml/SeasonPage.qml").
     template <typename Route>
     static void registerPage(const char *qmlFile)
     {
         addPage(Route::staticMetaObject, qmlFile);
     }
+    // The address of a compiled QML file of one of the modules (as above).
+    static QUrl moduleUrl(const char *qmlFile);
     // Every registered page, in the order of registration.
     static const QList<Page> &pages();
     static const Page *pageOf(const QMetaObject &route);

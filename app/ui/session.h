@@ -6,6 +6,8 @@
 
 #include "platform/room_client.h"
 
+#include <memory>
+
 namespace quorvel {
 
 class AppState;
@@ -17,6 +19,8 @@ class FeedbackService;
 class UpdateService;
 class ReminderService;
 class AudioPackService;
+class LiveClient;
+class QuotientStorage;
 
 class Session {
 public:
@@ -32,6 +36,10 @@ public:
     virtual UpdateService &update() = 0;
     virtual ReminderService &reminder() = 0;
     virtual AudioPackService &recordings() = 0;
+    // The live-class requests; view-models that outlive a page keep a share.
+    virtual std::shared_ptr<LiveClient> liveClient() = 0;
+    // The questionnaire's saved answers and records.
+    virtual QuotientStorage &quotientStorage() = 0;
     // Room clients for the classroom; empty where none can be made.
     virtual RoomClientMaker roomClients() = 0;
 

@@ -1,9 +1,9 @@
 // The questionnaire screen: its view-model's decisions, the radar chart's
 // geometry and painting, and the page as a parent uses it.
 
-#include "assessment/quotient_assessment_view_model.h"
-#include "assessment/quotient_routes.h"
-#include "assessment/radar_chart.h"
+#include "assessment/screens/quotient_assessment_view_model.h"
+#include "routes/assessment_routes.h"
+#include "assessment/screens/radar_chart.h"
 #include "content/content.h"
 #include "fakes/fake_session.h"
 #include "fakes/fakes.h"

@@ -1,10 +1,13 @@
 #include "fakes/fake_session.h"
 
+#include "assessment/quotient_storage.h"
+#include "live/live_client.h"
 #include "platform/platform.h"
 #include "platform/wait_clock.h"
 #include "read_aloud/sleep_timer.h"
 #include "read_aloud/tts_service.h"
 #include "recordings/audio_pack_service.h"
+#include "records/app_state.h"
 #include "services/entitlement.h"
 #include "services/feedback_service.h"
 #include "services/reminder_service.h"
@@ -88,6 +91,24 @@ RoomClientMaker FakeSession::roomClients()
     if (!factory)
         return {};
     return [factory] { return factory->createRoom(); };
+}
+
+std::shared_ptr<LiveClient> FakeSession::liveClient()
+{
+    if (!m_live) {
+        LiveClient::Deps deps;
+        deps.http = Platform::instance().http;
+        deps.access = [this] { return LiveAccess::of(account()); };
+        m_live = std::make_shared<LiveClient>(std::move(deps));
+    }
+    return m_live;
+}
+
+QuotientStorage &FakeSession::quotientStorage()
+{
+    if (!m_quotients)
+        m_quotients = std::make_unique<QuotientStorage>(QuotientStorage::Deps{[this]() -> PreferenceStore * { return &m_app.prefs(); }, {}});
+    return *m_quotients;
 }
 
 AudioPackService &FakeSession::recordings()

@@ -33,6 +33,8 @@ public:
     AudioPackService &recordings() override;
     // The platform's room clients, unless a test sets `rooms`.
     RoomClientMaker roomClients() override;
+    std::shared_ptr<LiveClient> liveClient() override;
+    QuotientStorage &quotientStorage() override;
     std::optional<RoomClientMaker> rooms;
     MemoryPreferenceStore &prefs() { return m_prefs; }
 
@@ -54,6 +56,8 @@ private:
     std::unique_ptr<UpdateService> m_update;
     std::unique_ptr<ReminderService> m_reminder;
     std::unique_ptr<AudioPackService> m_recordings;
+    std::shared_ptr<LiveClient> m_live;
+    std::unique_ptr<QuotientStorage> m_quotients;
 };
 
 } // namespace quorvel::fakes

@@ -5,9 +5,9 @@
 #include "content/content.h"
 #include "fakes/fake_session.h"
 #include "live_test_client.h"
-#include "live/live_class_view_model.h"
-#include "live/live_room_list_view_model.h"
-#include "live/room_video_view.h"
+#include "live/screens/live_class_view_model.h"
+#include "live/screens/live_room_list_view_model.h"
+#include "live/screens/room_video_view.h"
 #include "records/app_state.h"
 #include "ui/transient_messages.h"
 

@@ -5,7 +5,7 @@
 #include "content/content.h"
 #include "fakes/fake_session.h"
 #include "live_test_client.h"
-#include "live/live_class_view_model.h"
+#include "live/screens/live_class_view_model.h"
 #include "live/room_connection.h"
 #include "records/app_state.h"
 

@@ -1,8 +1,8 @@
 // The class page's video: the view that draws a track's newest frame, and
 // the tiles the page shows.
 
-#include "live/live_class_view_model.h"
-#include "live/room_video_view.h"
+#include "live/screens/live_class_view_model.h"
+#include "live/screens/room_video_view.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

@@ -7,7 +7,7 @@
 #include "platform/platform_registry.h"
 #include "platform/qt_http_client.h"
 #include "recordings/audio_pack_service.h"
-#include "recordings/lesson_audio_bar_view_model.h"
+#include "recordings/screens/lesson_audio_bar_view_model.h"
 #include "seed.h"
 #include "server.h"
 #include "shell/program_session.h"

@@ -6,10 +6,9 @@
 #include "fakes/fakes.h"
 #include "records/app_state.h"
 #include "recordings/audio_pack_service.h"
-#include "recordings/deep_reading_controls_view_model.h"
-#include "recordings/lesson_audio_bar_view_model.h"
-#include "screens/routes.h"
-#include "shell/app_context.h"
+#include "recordings/screens/deep_reading_controls_view_model.h"
+#include "recordings/screens/lesson_audio_bar_view_model.h"
+#include "routes/course_routes.h"
 #include "shell/pages.h"
 #include "shell/program_session.h"
 #include "ui/navigator.h"
@@ -50,12 +49,12 @@ protected:
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 1100);
-        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/Shell/qml/Bootstrap.qml")));
         view.show();
-        ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
+        ASSERT_TRUE(waitFor([] { return (ProgramSession::running() != nullptr); }, 5000));
         ASSERT_TRUE(waitFor([this] { return shows("澄禾成長營"); }));
         // After start-up, which applies the learner's stored theme.
-        AppContext::instance().app()->setThemeMode(ThemeMode(GetParam()));
+        ProgramSession::running()->app().setThemeMode(ThemeMode(GetParam()));
         ThemeController::instance().setMode(GetParam());
     }
     void TearDown() override

@@ -10,9 +10,9 @@
 #include "records/app_state.h"
 #include "records/course_builder.h"
 #include "recordings/audio_pack_service.h"
-#include "recordings/audio_texts.h"
-#include "recordings/deep_reading_controls_view_model.h"
-#include "recordings/lesson_audio_bar_view_model.h"
+#include "recordings/screens/audio_texts.h"
+#include "recordings/screens/deep_reading_controls_view_model.h"
+#include "recordings/screens/lesson_audio_bar_view_model.h"
 #include "services/entitlement.h"
 
 #include <QDir>

@@ -5,7 +5,6 @@
 // window size in its SetUp, then calls startProgram().
 
 #include "fakes/fakes.h"
-#include "shell/app_context.h"
 #include "shell/pages.h"
 #include "shell/program_session.h"
 #include "ui/transient_messages.h"
@@ -44,9 +43,9 @@ protected:
     // Starts the program and waits for the home screen.
     void startProgram()
     {
-        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/Shell/qml/Bootstrap.qml")));
         view.show();
-        ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
+        ASSERT_TRUE(waitFor([] { return ProgramSession::running() != nullptr; }, 5000));
         ASSERT_TRUE(waitFor([this] { return shows(QStringLiteral("澄禾成長營")); })) << dump();
     }
 

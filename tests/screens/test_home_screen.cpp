@@ -73,7 +73,7 @@ TEST_F(HomeScreenTest, CheckInThroughTheSheetShowsOnTheCardAndTheWeekGrid)
     typeText(view, QStringLiteral("  停了三秒 "));
     clickText("保存今天");
 
-    AppState *app = AppContext::instance().app();
+    AppState *app = &ProgramSession::running()->app();
     ASSERT_TRUE(waitFor([&] { return app->punchDays("s1", 3) == 2; })) << dump();
     EXPECT_EQ(punchAnswers(*app->punchOf("s1", 3, 2)), QStringList{"停了三秒"});
     EXPECT_EQ(TransientMessages::instance().text(), "✓ 第 2 天已記錄");
@@ -105,7 +105,7 @@ TEST_F(HomeScreenTest, ClosingTheSheetSavesNothing)
     typeText(view, QStringLiteral("不存"));
     QTest::keyClick(&view, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return !shows("第 2 / 7 天打卡"); }));
-    EXPECT_EQ(AppContext::instance().app()->punchDays("s1", 3), 1);
+    EXPECT_EQ(ProgramSession::running()->app().punchDays("s1", 3), 1);
     EXPECT_TRUE(shows("本週動作 · 已打卡 1 / 7 天")) << dump();
 
     // Opened again, the field is empty: nothing typed before survives.
@@ -136,10 +136,10 @@ TEST_F(HomeScreenTest, FreshStartLeadsToTheFirstSeasonAndTogglesTheTheme)
     find(view.contentItem());
     ASSERT_TRUE(button);
     click(view, button);
-    EXPECT_EQ(AppContext::instance().app()->themeMode(), ThemeMode::Dark);
+    EXPECT_EQ(ProgramSession::running()->app().themeMode(), ThemeMode::Dark);
     EXPECT_TRUE(theme.dark());
     click(view, button);
-    EXPECT_EQ(AppContext::instance().app()->themeMode(), ThemeMode::Light);
+    EXPECT_EQ(ProgramSession::running()->app().themeMode(), ThemeMode::Light);
 
     clickText("從第一季第 1 周開始");
     ASSERT_TRUE(waitFor([&] { return shows("第一季 · 0/6 課"); })) << dump();
@@ -164,7 +164,7 @@ TEST_F(HomeScreenTest, TheSheetOpensAgainAfterEveryWayOfClosingIt)
          }},
         {"Escape and a theme change", [&] {
              QTest::keyClick(&view, Qt::Key_Escape);
-             AppState *app = AppContext::instance().app();
+             AppState *app = &ProgramSession::running()->app();
              app->setThemeMode(app->themeMode() == ThemeMode::Dark ? ThemeMode::Light : ThemeMode::Dark);
          }},
     };
@@ -254,7 +254,7 @@ TEST_F(HomeScreenTest, EverythingWorksFromTheKeyboard)
     QTest::keyClick(&view, Qt::Key_Tab);
     EXPECT_EQ(focusName(view), "保存今天");
     QTest::keyClick(&view, Qt::Key_Return);
-    AppState *app = AppContext::instance().app();
+    AppState *app = &ProgramSession::running()->app();
     ASSERT_TRUE(waitFor([&] { return app->punchDays("s1", 3) == 2; })) << dump();
     EXPECT_EQ(punchAnswers(*app->punchOf("s1", 3, 2)), QStringList{"用鍵盤"});
     EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();

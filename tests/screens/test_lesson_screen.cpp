@@ -48,7 +48,7 @@ protected:
 TEST_F(LessonScreenUiTest, MarkDoneWriteANoteLeaveAtOnceAndFindItAgain)
 {
     openLesson();
-    AppState *app = AppContext::instance().app();
+    AppState *app = &ProgramSession::running()->app();
     EXPECT_EQ(app->lastKey(), "s1-w3");
     EXPECT_TRUE(shows("A 檔改編 · 主線約 3 分鐘 · 2 個場景判斷")) << dump();
     EXPECT_TRUE(shows("金句卡") || shows("帶走的話 · 金句卡")) << dump();
@@ -100,7 +100,7 @@ TEST_F(LessonScreenUiTest, NextSkipsTheMissingWeekAndBackReturnsToTheSeason)
     clickText("第5周 →");
     ASSERT_TRUE(waitFor([&] { return shows("第5周 · 觀察"); })) << dump();
     EXPECT_EQ(Navigator::instance().depth(), 3) << "the lesson page was replaced";
-    EXPECT_EQ(AppContext::instance().app()->lastKey(), "s1-w5");
+    EXPECT_EQ(ProgramSession::running()->app().lastKey(), "s1-w5");
     settle();
     clickText("←");
     ASSERT_TRUE(waitFor([&] { return Navigator::instance().depth() == 2; }));

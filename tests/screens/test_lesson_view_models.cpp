@@ -11,7 +11,8 @@
 #include "screens/lesson_cards.h"
 #include "screens/lesson_paragraphs.h"
 #include "screens/lesson_view_model.h"
-#include "screens/routes.h"
+#include "routes/course_routes.h"
+#include "screens/course_pages.h"
 #include "ui/navigator.h"
 #include "ui/transient_messages.h"
 

@@ -1,12 +1,12 @@
 // Every registered page loads with fixture arguments and no QML warning, in
 // both themes. A new screen is covered by adding its row to the table.
-#include "assessment/quotient_routes.h"
+#include "routes/assessment_routes.h"
 #include "content/content.h"
 #include "fakes/fake_session.h"
-#include "live/live_routes.h"
+#include "routes/live_routes.h"
 #include "platform/platform.h"
 #include "records/app_state.h"
-#include "screens/routes.h"
+#include "routes/course_routes.h"
 #include "shell/pages.h"
 #include "ui/navigator.h"
 #include "ui/theme_controller.h"
@@ -156,7 +156,7 @@ TEST_F(PagesTest, DISABLED_Screenshots)
                 if (r.route) {
                     page = load(r, width);
                 } else {
-                    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quorvel/screens/qml/HomePage.qml")));
+                    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quorvel/Course/qml/HomePage.qml")));
                     page.reset(qobject_cast<QQuickItem *>(component.create()));
                     ASSERT_TRUE(page) << component.errorString().toStdString();
                     page->setParentItem(window.contentItem());

@@ -12,7 +12,8 @@
 #include "records/course_builder.h"
 #include "screens/lesson_view_model.h"
 #include "screens/read_aloud_controls.h"
-#include "screens/routes.h"
+#include "routes/course_routes.h"
+#include "screens/course_pages.h"
 #include "ui/navigator.h"
 #include "ui/transient_messages.h"
 

@@ -7,8 +7,7 @@
 #include "platform/platform.h"
 #include "read_aloud/tts_service.h"
 #include "screens/read_aloud_controls.h"
-#include "screens/routes.h"
-#include "shell/app_context.h"
+#include "routes/course_routes.h"
 #include "shell/pages.h"
 #include "shell/program_session.h"
 #include "records/app_state.h"
@@ -48,9 +47,9 @@ protected:
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 720);
-        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/Shell/qml/Bootstrap.qml")));
         view.show();
-        ASSERT_TRUE(waitFor([] { return AppContext::instance().ready(); }, 5000));
+        ASSERT_TRUE(waitFor([] { return ProgramSession::running() != nullptr; }, 5000));
         ASSERT_TRUE(waitFor([this] { return shows("澄禾成長營"); }));
     }
     void TearDown() override
@@ -179,9 +178,9 @@ TEST_F(ReadAloudUiTest, TheHighlightMovesCardToCardAndTheListFollows)
     speakOneChunk();
     EXPECT_EQ(highlighted(), at);
     EXPECT_EQ(byName(QStringLiteral("ttsAction"))->property("tip").toString(), QStringLiteral("繼續朗讀"));
-    AppContext::instance().app()->setThemeMode(ThemeMode::Dark);
+    ProgramSession::running()->app().setThemeMode(ThemeMode::Dark);
     shoot(QStringLiteral("paused-dark-1280"));
-    AppContext::instance().app()->setThemeMode(ThemeMode::Light);
+    ProgramSession::running()->app().setThemeMode(ThemeMode::Light);
 
     // Stop removes it and the bar.
     click(view, byName(QStringLiteral("barStop")));
@@ -232,7 +231,7 @@ TEST_F(ReadAloudUiTest, SettingsSheetAndGuideInBothThemesWideAndNarrow)
     for (const int width : {1280, 420}) {
         for (const int mode : {1, 2}) {
             const QString tag = (mode == 2 ? QStringLiteral("dark-") : QStringLiteral("light-")) + QString::number(width);
-            AppContext::instance().app()->setThemeMode(ThemeMode(mode));
+            ProgramSession::running()->app().setThemeMode(ThemeMode(mode));
             view.resize(width, 800);
             openLesson();
             click(view, byName(QStringLiteral("ttsAction")));
@@ -324,6 +323,6 @@ TEST_F(ReadAloudUiTest, SettingsSheetAndGuideInBothThemesWideAndNarrow)
             ASSERT_TRUE(waitFor([&] { return !Session::current()->tts().status().active(); }));
         }
     }
-    AppContext::instance().app()->setThemeMode(ThemeMode::Light);
+    ProgramSession::running()->app().setThemeMode(ThemeMode::Light);
     EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
 }

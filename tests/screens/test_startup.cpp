@@ -7,7 +7,6 @@
 #include "platform/wait_clock.h"
 #include "records/app_state.h"
 #include "services/entitlement.h"
-#include "shell/app_context.h"
 #include "shell/bootstrap.h"
 #include "shell/pages.h"
 #include "shell/program_session.h"
@@ -51,7 +50,7 @@ protected:
 
     BootstrapState *start()
     {
-        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/shell/qml/Bootstrap.qml")));
+        view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/Shell/qml/Bootstrap.qml")));
         view.show();
         auto *boot = view.rootObject()->findChild<BootstrapState *>();
         if (boot && boot->status() == BootstrapState::Loading) {
@@ -115,9 +114,9 @@ TEST_F(StartupTest, OfflineStartReachesTheRoot)
     auto *boot = start();
     ASSERT_TRUE(boot);
     EXPECT_EQ(boot->status(), BootstrapState::Ready);
-    ASSERT_TRUE(AppContext::instance().ready());
-    EXPECT_EQ(AppContext::instance().app()->library().seasons.size(), 2u);
-    EXPECT_EQ(AppContext::instance().ent()->deviceId()->size(), 36);
+    ASSERT_TRUE((ProgramSession::running() != nullptr));
+    EXPECT_EQ(ProgramSession::running()->app().library().seasons.size(), 2u);
+    EXPECT_EQ(ProgramSession::running()->account().deviceId()->size(), 36);
 
     const QStringList texts = visibleTexts(view.rootObject());
     // The home screen is the first page.
@@ -135,7 +134,7 @@ TEST_F(StartupTest, BrokenCourseShowsTheErrorView)
     auto *boot = start();
     ASSERT_TRUE(boot);
     EXPECT_EQ(boot->status(), BootstrapState::Failed);
-    EXPECT_FALSE(AppContext::instance().ready());
+    EXPECT_FALSE((ProgramSession::running() != nullptr));
     const QStringList texts = visibleTexts(view.rootObject());
     ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
     EXPECT_TRUE(texts[0].startsWith("數據加載失敗：season2.json: file missing")) << texts[0].toStdString();
@@ -193,7 +192,7 @@ TEST_F(StartupTest, WronglyTypedDataIsSetAsideAndTheProgramStartsAfresh)
     EXPECT_EQ(TransientMessages::instance().text(), boot->noticeText());
     EXPECT_EQ(TransientMessages::instance().currentDurationMs(), BootstrapState::kNoticeMs);
     EXPECT_TRUE(visibleTexts(view.rootObject()).contains(boot->noticeText()));
-    EXPECT_TRUE(AppContext::instance().app()->notes().isEmpty());
+    EXPECT_TRUE(ProgramSession::running()->app().notes().isEmpty());
     EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
     clearMessages();
     ProgramSession::end();  // closes the store before its folder goes
@@ -247,7 +246,7 @@ TEST_F(StartupTest, ThemeModeAppliesAtOnce)
     start();
     auto &theme = ThemeController::instance();
     theme.setAppearance(platform.appearance.get());
-    AppState *app = AppContext::instance().app();
+    AppState *app = &ProgramSession::running()->app();
     ASSERT_TRUE(app);
     app->setThemeMode(ThemeMode::Dark);
     EXPECT_TRUE(theme.dark());
@@ -306,7 +305,7 @@ TEST_F(SlowLoginTest, AfterTwoSecondsTheLearnerMayGoOnAndTheLoginEndsLater)
     waitReady();
     ASSERT_EQ(boot.status(), BootstrapState::Ready);
     EXPECT_FALSE(boot.loginSlow());
-    Entitlement *ent = AppContext::instance().ent();
+    Entitlement *ent = &ProgramSession::running()->account();
     ASSERT_TRUE(ent);
     EXPECT_FALSE(ent->loggedIn());
 
@@ -334,7 +333,7 @@ TEST_F(SlowLoginTest, AQuickLoginNeverShowsTheWait)
     waitReady();
     ASSERT_EQ(boot.status(), BootstrapState::Ready);
     EXPECT_FALSE(slowSeen.contains(true));
-    EXPECT_TRUE(AppContext::instance().ent()->loggedIn());
+    EXPECT_TRUE(ProgramSession::running()->account().loggedIn());
     clock->advance(BootstrapState::kSlowLoginMs);  // the old wait's timer is gone
     EXPECT_FALSE(boot.loginSlow());
 }
@@ -350,7 +349,7 @@ TEST_F(SlowLoginTest, WithoutTheLearnerTheLoginsOwnTimeOutEndsTheWait)
     http->answer(timedOut);  // what the client says after the account's 15 s
     waitReady();
     EXPECT_EQ(boot.status(), BootstrapState::Ready);
-    EXPECT_FALSE(AppContext::instance().ent()->loggedIn());
+    EXPECT_FALSE(ProgramSession::running()->account().loggedIn());
 }
 
 // What quitting does: every write the learner made reaches the file, even
@@ -368,7 +367,7 @@ TEST_F(StartupTest, QuittingFlushesEveryAcceptedWrite)
         return std::unique_ptr<PreferenceStore>(new SqlitePreferenceStore(path, options));
     };
     ASSERT_EQ(start()->status(), BootstrapState::Ready);
-    AppState *app = AppContext::instance().app();
+    AppState *app = &ProgramSession::running()->app();
 
     OtherConnection other(path);
     ASSERT_TRUE(other.exec("BEGIN IMMEDIATE"));  // a backup tool reads the file

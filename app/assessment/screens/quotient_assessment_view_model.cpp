@@ -1,9 +1,10 @@
-#include "assessment/quotient_assessment_view_model.h"
+#include "assessment/screens/quotient_assessment_view_model.h"
 
 #include "assessment/logging.h"
 #include "platform/platform.h"
 #include "records/app_state.h"
-#include "screens/course_navigation.h"
+#include "routes/course_routes.h"
+#include "ui/navigator.h"
 #include "ui/session.h"
 #include "ui/transient_messages.h"
 
@@ -26,9 +27,12 @@ std::optional<QString> given(const QString &text)
     return t.isEmpty() ? std::nullopt : std::optional<QString>(t);
 }
 
-QuotientStorage::Deps storageDeps(Session *session)
+// Without a session (a page shown on its own) nothing can be stored: every
+// save fails with the storage's message and nothing is read.
+QuotientStorage &storageOf(Session *session)
 {
-    return {[session]() -> PreferenceStore * { return session ? &session->app().prefs() : nullptr; }, {}};
+    static QuotientStorage detached({[]() -> PreferenceStore * { return nullptr; }, {}});
+    return session ? session->quotientStorage() : detached;
 }
 
 } // namespace
@@ -39,7 +43,7 @@ QuotientAssessmentViewModel::QuotientAssessmentViewModel(QObject *parent)
 }
 
 QuotientAssessmentViewModel::QuotientAssessmentViewModel(Session *session, QObject *parent)
-    : ScreenViewModel(session, parent), m_storage(storageDeps(session))
+    : ScreenViewModel(session, parent), m_storage(storageOf(session))
 {
     m_ageGroup = QuotientQuestions::getAgeGroups().first();
     _setQuestions(m_ageGroup);
@@ -332,7 +336,7 @@ void QuotientAssessmentViewModel::openLesson(int row)
     const auto &rows = m_lessons.rows();
     if (row < 0 || size_t(row) >= rows.size())
         return;
-    CourseNavigation::openLesson(rows[size_t(row)].seasonId, rows[size_t(row)].week, CourseNavigation::Push);
+    Navigator::instance().push(LessonRoute{rows[size_t(row)].seasonId, rows[size_t(row)].week});
 }
 
 // ---------------------------------------------------------------- actions

@@ -235,7 +235,7 @@ private:
     std::vector<QuotientLessonRow> _lessonsForWeakest() const;
     const QuotientQuestion *_current() const;
 
-    QuotientStorage m_storage;
+    QuotientStorage &m_storage;
     bool m_started = false;
     bool m_loading = true;
     bool m_busy = false;

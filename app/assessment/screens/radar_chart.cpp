@@ -1,4 +1,4 @@
-#include "assessment/radar_chart.h"
+#include "assessment/screens/radar_chart.h"
 
 #include <QFont>
 #include <QFontMetricsF>

@@ -1,9 +1,9 @@
-#include "live/live_class_view_model.h"
+#include "live/screens/live_class_view_model.h"
 
 #include "live/live_room_list.h"
-#include "live/live_room_list_view_model.h"
+#include "live/screens/live_room_list_view_model.h"
 #include "live/live_time.h"
-#include "live/room_video_view.h"
+#include "live/screens/room_video_view.h"
 #include "ui/session.h"
 
 #include <QPointer>
@@ -40,7 +40,7 @@ std::vector<VideoTileRow> videoTilesOf(const std::optional<RoomParticipant> &loc
 LiveClassViewModel::LiveClassViewModel(QObject *parent) : ScreenViewModel(parent)
 {
     if (session()) {
-        m_client = LiveRoomListViewModel::depsOf(*session()).client;
+        m_client = session()->liveClient();
         m_rooms = session()->roomClients();
     }
     connect(this, &LiveClassViewModel::argumentsChanged, this, &LiveClassViewModel::rebuild);
@@ -50,7 +50,7 @@ LiveClassViewModel::LiveClassViewModel(QObject *parent) : ScreenViewModel(parent
 LiveClassViewModel::LiveClassViewModel(Session *session, QObject *parent) : ScreenViewModel(session, parent)
 {
     if (session) {
-        m_client = LiveRoomListViewModel::depsOf(*session).client;
+        m_client = session->liveClient();
         m_rooms = session->roomClients();
     }
     connect(this, &LiveClassViewModel::argumentsChanged, this, &LiveClassViewModel::rebuild);

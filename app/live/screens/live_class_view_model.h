@@ -5,7 +5,7 @@
 
 #include "live/live_client.h"
 #include "live/room_connection.h"
-#include "live/room_video_view.h"
+#include "live/screens/room_video_view.h"
 #include "ui/row_list_model.h"
 #include "ui/screen_view_model.h"
 

@@ -1,9 +1,8 @@
-#include "live/live_room_list_view_model.h"
+#include "live/screens/live_room_list_view_model.h"
 
-#include "live/live_routes.h"
+#include "routes/live_routes.h"
 #include "platform/platform.h"
 #include "records/app_state.h"
-#include "services/entitlement.h"
 #include "ui/navigator.h"
 #include "ui/session.h"
 #include "ui/transient_messages.h"
@@ -12,14 +11,19 @@
 
 namespace quorvel {
 
+namespace {
+
+LiveClassRoute classRouteOf(const LiveClassArgs &a)
+{
+    return {a.classId, a.title, a.isHost, a.scheduledAt.value_or(QString()), a.scheduledAt.has_value(), a.status};
+}
+
+} // namespace
+
 LiveRoomList::Deps LiveRoomListViewModel::depsOf(Session &session)
 {
-    LiveClient::Deps c;
-    c.http = session.platform().http;
-    Entitlement *account = &session.account();
-    c.access = [account] { return LiveAccess::of(*account); };
     LiveRoomList::Deps d;
-    d.client = std::make_shared<LiveClient>(std::move(c));
+    d.client = session.liveClient();
     AppState *app = &session.app();
     d.prefs = [app] { return &app->prefs(); };
     d.urls = session.platform().urlLauncher;
@@ -55,7 +59,7 @@ void LiveRoomListViewModel::wire()
         connect(m_list.get(), &LiveRoomList::message, this,
                 [](const QString &text, int ms) { TransientMessages::instance().show(text, ms); });
         connect(m_list.get(), &LiveRoomList::openClassroom, this,
-                [](const LiveClassArgs &args) { Navigator::instance().push(LiveClassRoute::of(args)); });
+                [](const LiveClassArgs &args) { Navigator::instance().push(classRouteOf(args)); });
     }
     rebuild();
 }

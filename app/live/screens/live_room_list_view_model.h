@@ -81,6 +81,7 @@ public:
     Q_INVOKABLE void activate(int index);
     Q_INVOKABLE void act(int index);   // the card's trailing button
 
+    // The list logic on the session's live client and records.
     static LiveRoomList::Deps depsOf(Session &session);
 
 protected:

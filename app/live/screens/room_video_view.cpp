@@ -1,4 +1,4 @@
-#include "live/room_video_view.h"
+#include "live/screens/room_video_view.h"
 
 #include <QPointer>
 #include <QQuickWindow>

@@ -1,4 +1,4 @@
-#include "recordings/audio_texts.h"
+#include "recordings/screens/audio_texts.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "recordings/deep_reading_controls_view_model.h"
+#include "recordings/screens/deep_reading_controls_view_model.h"
 
 #include "content/content.h"
 #include "read_aloud/tts_service.h"
 #include "records/app_state.h"
 #include "recordings/audio_pack_service.h"
-#include "recordings/audio_texts.h"
+#include "recordings/screens/audio_texts.h"
 #include "services/entitlement.h"
 #include "ui/session.h"
 

@@ -1,4 +1,4 @@
-#include "recordings/lesson_audio_bar_view_model.h"
+#include "recordings/screens/lesson_audio_bar_view_model.h"
 
 #include "content/content.h"
 #include "platform/preference_store.h"
@@ -7,7 +7,7 @@
 #include "read_aloud/tts_service.h"
 #include "records/app_state.h"
 #include "recordings/audio_pack_service.h"
-#include "recordings/audio_texts.h"
+#include "recordings/screens/audio_texts.h"
 #include "services/entitlement.h"
 #include "ui/session.h"
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // The week's one practice action: steps, an optional bonus, and the check-in count
 // with the button that opens the check-in sheet.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // The two-minute principle sheet: the speed tips, or the cheat sheet lines when there are none.
 QvCard {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Templates as T
 import Quorvel
+import Quorvel.Ui
 
 // A scene judgement: the situation, the possible first sentences, and once one
 // is picked the verdict with its feedback. Everything it shows comes from its

@@ -1,5 +1,6 @@
 import QtQuick
 import Quorvel
+import Quorvel.Ui
 
 // A square-ish entry on the home screen's row: an icon over a label. Reached
 // by Tab, activated by a tap, Enter or Space.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // The week's extras, folded: the cheat sheet, the lens and the table talk.
 QvCard {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // "告訴我們哪裏不對": the kind of the report, the text, and sending it. A
 // report that is not delivered stays in the field (and in the offline queue).

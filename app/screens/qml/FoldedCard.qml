@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // The closing card of an adapted lesson: the deep-reading controls (the
 // recordings attach them to `controls`), the principle text with the common

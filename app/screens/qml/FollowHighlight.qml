@@ -1,5 +1,6 @@
 import QtQuick
 import Quorvel
+import Quorvel.Ui
 
 // Laid over the card of the section being read: a faint fill with an
 // outline, a bar along the left edge and, along the foot, how far into the

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Shapes
 import Quorvel
+import Quorvel.Ui
 
 // The sentences to take away, light on a deep green gradient running from the
 // top left corner to the bottom right.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // The first page: progress over the whole course and the way into everything.
 PageScaffold {
@@ -139,7 +140,15 @@ PageScaffold {
                 model: home.weekly
             }
 
-            QuotientEntryCard { Layout.fillWidth: true }
+            // Other features' entries, as they registered them.
+            Repeater {
+                model: home.entries
+                delegate: Loader {
+                    required property url modelData
+                    Layout.fillWidth: true
+                    source: modelData
+                }
+            }
 
             SceneBankEntry {
                 Layout.fillWidth: true

@@ -2,6 +2,8 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
+import Quorvel.Recordings
 
 // One weekly lesson: a column of cards, from the header with completion to the
 // practice note and the way to the neighbouring lessons.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // One courseware line as the slide card's renderer classified it (a paraRow).
 // Only the line's own kind of item is built: a long lesson has hundreds of

@@ -1,5 +1,6 @@
 import QtQuick
 import Quorvel
+import Quorvel.Ui
 
 // Course text and notes: plain text that the learner can select and copy.
 TextEdit {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // The scene opening of an adapted lesson, with the lesson's promise in a gold box.
 QvCard {

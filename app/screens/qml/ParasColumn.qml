@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // The plain column of courseware lines used inside folds (rows from parasColumn).
 ColumnLayout {

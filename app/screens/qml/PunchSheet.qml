@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // The check-in sheet of a lesson's weekly action. Only "保存今天" saves;
 // closing it any other way keeps nothing.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // "每週學習提醒": on or off, and the weekday and time while on.
 BottomSheet {

@@ -1,5 +1,6 @@
 import QtQuick
 import Quorvel
+import Quorvel.Ui
 
 // A progress ring with the percentage and a caption in its middle.
 Item {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // The scene bank: search, season chips and "隨機一題" over the list of scenes;
 // one tile open at a time with its judgement.

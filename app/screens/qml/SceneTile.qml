@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // One scene of the bank: a header that opens and closes it, and while open the
 // judgement to practise with, "收起" and "去這一課".

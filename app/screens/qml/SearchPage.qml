@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // The course search, full screen: the query field in the title bar, hint chips
 // while it is blank, the hits as the learner types. A hit opens its lesson in

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // One season on the home screen: a band in the season's colour, its phases,
 // its progress; the whole card opens the season.

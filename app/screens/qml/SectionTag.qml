@@ -1,5 +1,6 @@
 import QtQuick
 import Quorvel
+import Quorvel.Ui
 
 // A card's small heading: a short bar with round ends, then the label, in one colour.
 Row {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // One courseware slide: its label chip, its lines, and the lecturer's notes folded away.
 QvCard {

@@ -3,6 +3,7 @@ import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import QtQuick.Templates as T
 import Quorvel
+import Quorvel.Ui
 
 // Picks an hour and a minute. "確定" reports them; dismissing changes nothing.
 Popup {

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // The read-aloud bar at the foot of the lesson while a reading of any key is
 // in progress or paused.

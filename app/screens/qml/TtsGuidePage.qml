@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // The read-aloud engine guide: a check of this computer's engine and where
 // each kind of device keeps its speech settings.

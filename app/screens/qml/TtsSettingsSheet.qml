@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // The read-aloud settings: speech rate, Chinese voice, pitch preference and
 // the engine's re-detection. Each opening starts from the service's settings.

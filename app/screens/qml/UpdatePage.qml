@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // "檢查更新": the running version, where the update stands, and what to know.
 PageScaffold {

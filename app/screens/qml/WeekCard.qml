@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // One week of a season: its number, title, status icon and info line; a week
 // whose material is not there yet says so and opens nothing.

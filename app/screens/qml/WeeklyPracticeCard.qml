@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // The weekly rhythm: the action under way, or how this week has gone so far.
 QvCard {

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
+import Quorvel.Course
 
 // Loading view, then the application root, or the error view with what can
 // be done about it.

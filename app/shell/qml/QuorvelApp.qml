@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
+import Quorvel.Course
 
 // The application root: one navigation stack under the theme, and the
 // transient messages above everything. Pages come from the route table

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // One question: its bank number and quotient, the stem, the three options and,
 // once one is chosen, the guidance.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // The questionnaire: settings, one question at a time, then the result.
 // Keys: 1/2/3 or the arrows choose an option, Enter goes on.

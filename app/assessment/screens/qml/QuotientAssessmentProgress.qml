@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // How far the answering has come: "答題進度", n/total, a bar, age group and version.
 QvCard {

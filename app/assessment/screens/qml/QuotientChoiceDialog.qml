@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // A small dialog with a text or a field and two buttons. `confirmed` is set
 // only by the right-hand button, so closing it any other way counts as "no".

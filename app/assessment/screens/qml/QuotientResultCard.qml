@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // The scores as tiles, two to a row, and the written interpretation.
 QvCard {

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Layouts
 import Quorvel
+import Quorvel.Ui
 
 // One class of the room list: the broadcast icon, title and time, and at the
 // end the replay or reminder button, or the status.

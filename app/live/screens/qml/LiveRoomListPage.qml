@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // The live classes offered to this learner: the cached list at once, then the
 // service's. Pull down, the refresh button or F5 asks the service again.

@@ -1,5 +1,6 @@
 import QtQuick
 import Quorvel
+import Quorvel.Ui
 
 // One camera or screen of the class, its name under it. Reached with Tab like
 // the rest of the page; read out by the participant's name.

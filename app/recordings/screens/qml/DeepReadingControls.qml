@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // The controls row of the deep-reading card: read its text aloud, or fetch
 // and play its recording. Everything shown comes from the view-model.

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Layouts
 import QtQuick.Controls.Basic
 import Quorvel
+import Quorvel.Ui
 
 // The lesson audio bar: recorded narration or read-aloud for this lesson, and
 // the controls of the one chosen. Everything shown comes from the view-model.

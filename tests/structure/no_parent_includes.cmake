@@ -1,0 +1,17 @@
+cmake_minimum_required(VERSION 3.25)
+# Fails when a source file under ROOT includes a file by climbing with "../":
+# such an include reaches past the include roots that keep the layers apart.
+file(GLOB_RECURSE sources ${ROOT}/*.h ${ROOT}/*.cpp)
+set(found "")
+foreach(f IN LISTS sources)
+  file(STRINGS ${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*[\"<][^\">]*\\.\\./")
+  foreach(line IN LISTS lines)
+    file(RELATIVE_PATH rel ${ROOT} ${f})
+    string(STRIP "${line}" line)
+    list(APPEND found "app/${rel}: ${line}")
+  endforeach()
+endforeach()
+if(found)
+  list(JOIN found "\n  " text)
+  message(FATAL_ERROR "includes that climb out of their folder with ../ (use the layer path, \"folder/file.h\"):\n  ${text}")
+endif()
