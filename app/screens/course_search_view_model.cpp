@@ -83,7 +83,10 @@ void CourseSearchViewModel::recompute(Session &session)
             rows.push_back(std::move(r));
         }
     }
-    m_results.setRows(std::move(rows));
+    // Typing changes the results while they are shown: keep what stays.
+    m_results.updateRows(std::move(rows), [](const SearchResultRow &r) {
+        return r.seasonId + QLatin1Char('/') + QString::number(r.week);
+    });
 }
 
 void CourseSearchViewModel::open(int row)

@@ -30,6 +30,21 @@ QHash<int, QByteArray> RowListModelBase::roleNames() const
     return names;
 }
 
+bool RowListModelBase::sameRow(const void *a, const void *b) const
+{
+    for (int i = m_rowType.propertyOffset(); i < m_rowType.propertyCount(); ++i) {
+        const QMetaProperty p = m_rowType.property(i);
+        if (p.readOnGadget(a) != p.readOnGadget(b))
+            return false;
+    }
+    return true;
+}
+
+void RowListModelBase::announceRowChanged(qsizetype row)
+{
+    Q_EMIT dataChanged(index(int(row)), index(int(row)));
+}
+
 void RowListModelBase::announce(qsizetype before, qsizetype after, const std::function<void()> &swap)
 {
     if (before != after) {

@@ -220,7 +220,8 @@ void LiveClassViewModel::updatePresence()
         return;
     const QList<RoomParticipant> remote = m_room->remoteParticipants();
     m_presenceText = QStringLiteral("在線 %1 人").arg(remote.size() + 1);
-    m_videoTiles.setRows(videoTilesOf(m_room->localParticipant(), remote));
+    m_videoTiles.updateRows(videoTilesOf(m_room->localParticipant(), remote),
+                            [](const VideoTileRow &r) { return r.trackSid; });
 }
 
 void LiveClassViewModel::clearVideo()

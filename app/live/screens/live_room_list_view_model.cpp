@@ -156,7 +156,7 @@ void LiveRoomListViewModel::recompute(Session &)
         c.accessibleName = name.join(QStringLiteral("，"));
         cards.push_back(std::move(c));
     }
-    m_rooms.setRows(std::move(cards));
+    m_rooms.updateRows(std::move(cards), [](const LiveRoomCardRow &r) { return r.classId; });
 }
 
 } // namespace quorvel
