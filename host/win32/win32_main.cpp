@@ -2,20 +2,19 @@
 
 #include "host_run.h"
 #include "win32/win32_host.h"
+#include "win32/win32_platform.h"
 
-#include <objbase.h>
+#include <QStringList>
+
+#include <cstdlib>
 
 int APIENTRY wWinMain(_In_ HINSTANCE, _In_opt_ HINSTANCE, _In_ wchar_t *, _In_ int)
 {
-    quorvel::host::win32::attachConsole();
-    // Single-threaded apartment for the main thread (shell dialogs, drag and drop).
-    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-
-    const QStringList arguments = quorvel::host::win32::commandLineArguments();
-    // Qt reads its own options from __argc/__argv; the module gets the UTF-8 list.
-    const int code = quorvel::host::run(__argc, __argv, arguments,
-                                        [](QQuickView &view) { quorvel::host::win32::prepareMainWindow(view); });
-    if (code == 0)
-        ::CoUninitialize();
-    return code;
+    return quorvel::host::win32::runEntry([](const std::vector<std::string> &utf8) {
+        QStringList arguments;
+        for (const std::string &argument : utf8)
+            arguments << QString::fromStdString(argument);
+        // Qt reads its own options from __argc/__argv; the module gets the UTF-8 list.
+        return quorvel::host::run(__argc, __argv, arguments, quorvel::host::win32::frameHooks());
+    });
 }
