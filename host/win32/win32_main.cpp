@@ -8,9 +8,19 @@
 
 #include <cstdlib>
 
+#ifdef QUORVEL_HAS_NOTIFICATIONS
+extern "C" int quorvel_reminder_notifier_main(int argc, char **argv);
+#endif
+
 int APIENTRY wWinMain(_In_ HINSTANCE, _In_opt_ HINSTANCE, _In_ wchar_t *, _In_ int)
 {
     return quorvel::host::win32::runEntry([](const std::vector<std::string> &utf8) {
+#ifdef QUORVEL_HAS_NOTIFICATIONS
+        // Started by the weekly reminder's task: show the notification and end,
+        // without a window.
+        if (utf8.size() == 1 && utf8[0] == "--remind")
+            return quorvel_reminder_notifier_main(__argc, __argv);
+#endif
         QStringList arguments;
         for (const std::string &argument : utf8)
             arguments << QString::fromStdString(argument);

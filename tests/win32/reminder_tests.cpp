@@ -3,7 +3,10 @@
 // scheduler's COM interface (read back the same way).
 
 #include "check.h"
+#include "reminder_balloon.h"
 #include "task_scheduler_core.h"
+
+#include <shellapi.h>
 
 #include <objbase.h>
 #include <taskschd.h>
@@ -181,6 +184,53 @@ TEST_CASE("scheduler: an unusable definition is refused before the service is as
     const TaskResult result = core.schedule(task);
     CHECK(!result.ok && !result.error.empty());
     CHECK(!registeredTask(78));
+}
+
+// Answers the balloon as the notification area would, once it is up.
+LPARAM g_answer = 0;
+void CALLBACK answerBalloon(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    const HWND window = ::FindWindowW(L"QuorvelReminder", nullptr);
+    if (window == nullptr)
+        return;
+    ::KillTimer(nullptr, timer);
+    ::PostMessageW(window, WM_APP + 2, 0, g_answer);
+}
+
+BalloonOutcome balloonAnswered(LPARAM answer, bool programStarts, int &opened, DWORD waitMs = 10000)
+{
+    BalloonOptions options;
+    options.waitMs = waitMs;
+    options.openProgram = [&] {
+        ++opened;
+        return programStarts;
+    };
+    g_answer = answer;
+    const UINT_PTR timer = answer ? ::SetTimer(nullptr, 0, 100, &answerBalloon) : 0;
+    const BalloonOutcome outcome = showReminderBalloon(options);
+    if (timer)
+        ::KillTimer(nullptr, timer);
+    return outcome;
+}
+
+TEST_CASE("notifier: choosing the notification opens the program; no answer closes it")
+{
+    int opened = 0;
+    const BalloonOutcome clicked = balloonAnswered(NIN_BALLOONUSERCLICK, true, opened);
+    if (clicked == BalloonOutcome::NoTray)
+        SKIP("no notification area here (Wine under Xvfb runs no system tray)");
+    CHECK(clicked == BalloonOutcome::Opened);
+    CHECK(opened == 1);
+
+    opened = 0;
+    CHECK(balloonAnswered(NIN_BALLOONUSERCLICK, false, opened) == BalloonOutcome::OpenFailed);
+    CHECK(opened == 1);
+
+    opened = 0;
+    CHECK(balloonAnswered(NIN_BALLOONTIMEOUT, true, opened) == BalloonOutcome::Closed);
+    CHECK(balloonAnswered(0, true, opened, 300) == BalloonOutcome::Closed);  // the wait ran out
+    CHECK(opened == 0);
+    CHECK(::FindWindowW(L"QuorvelReminder", nullptr) == nullptr);
 }
 
 } // namespace
