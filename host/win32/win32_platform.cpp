@@ -22,13 +22,46 @@ constexpr wchar_t kWindowClass[] = L"QuorvelMainWindow";
 int g_liveWindows = 0;
 bool g_classRegistered = false;
 
-// Reopens a standard stream on the console; when that fails, the descriptor
-// `fallback` takes over whatever standard output has.
-void reopenOnConsole(FILE *stream, int fd)
+// Reopens a standard stream (descriptor fd) on the console. Where that fails,
+// the descriptor takes over whatever standard output has.
+void reopenOnConsole(FILE *stream, int fd, DWORD stdHandle)
 {
+#ifdef _MSC_VER
     FILE *reopened = nullptr;
     if (freopen_s(&reopened, "CONOUT$", "w", stream) != 0)
-        _dup2(_fileno(stdout), fd);
+        reopened = nullptr;
+#else
+    // MinGW's freopen_s answers with a new stream rather than the one given.
+    FILE *reopened = std::freopen("CONOUT$", "w", stream);
+#endif
+    if (reopened == stream && _fileno(stream) >= 0) {
+        ::SetStdHandle(stdHandle, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream))));
+        return;
+    }
+#if !defined(_MSC_VER) && !defined(_UCRT)
+    // The older C runtime (msvcrt.dll) cannot reopen a stream that was never
+    // open, as a graphical program's are: open the console as a descriptor and
+    // put a stream on it in the standard stream's place.
+    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console != INVALID_HANDLE_VALUE) {
+        const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(console), _O_TEXT);
+        if (opened >= 0 && _dup2(opened, fd) == 0) {
+            _close(opened);
+            if (FILE *fresh = _fdopen(fd, "w")) {
+                *stream = *fresh;
+                std::setvbuf(stream, nullptr, _IONBF, 0);
+                ::SetStdHandle(stdHandle, reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
+                return;
+            }
+        } else if (opened >= 0) {
+            _close(opened);
+        } else {
+            ::CloseHandle(console);
+        }
+    }
+#endif
+    _dup2(_fileno(stdout), fd);
 }
 
 template <typename Fn>
@@ -68,8 +101,8 @@ ConsoleAttach attachConsole()
             return ConsoleAttach::None;
         how = ConsoleAttach::Allocated;
     }
-    reopenOnConsole(stdout, 1);
-    reopenOnConsole(stderr, 2);
+    reopenOnConsole(stdout, 1, STD_OUTPUT_HANDLE);
+    reopenOnConsole(stderr, 2, STD_ERROR_HANDLE);
     // The C++ streams follow the reopened C streams.
     std::ios::sync_with_stdio();
     return how;

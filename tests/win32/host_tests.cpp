@@ -10,6 +10,8 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <io.h>
+
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -69,13 +71,13 @@ std::wstring ownPath()
 }
 
 // Starts this program with the arguments; the process handle, or null.
-HANDLE startSelf(const std::wstring &arguments)
+HANDLE startSelf(const std::wstring &arguments, DWORD flags = 0)
 {
     std::wstring commandLine = L"\"" + ownPath() + L"\" " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &startup,
                           &info))
         return nullptr;
     ::CloseHandle(info.hThread);
@@ -411,6 +413,35 @@ TEST_CASE("exit: an engine that does not start ends the program with 1, COM left
         CHECK(exitCodeOf(child) == 1);
 }
 
+// ---- console ---------------------------------------------------------------
+
+std::string consoleProbe(const wchar_t *mode)
+{
+    const std::wstring out = tempFile(L"quorvel-console.txt");
+    ::DeleteFileW(out.c_str());
+    const HANDLE child = startSelf(std::wstring(L"--child-console-host ") + mode + L" \"" + out + L"\"");
+    CHECK(child != nullptr);
+    if (child == nullptr)
+        return {};
+    CHECK(exitCodeOf(child) == 0);
+    std::ifstream in(out.c_str());
+    std::string line;
+    std::getline(in, line);
+    ::DeleteFileW(out.c_str());
+    return line;
+}
+
+TEST_CASE("console: started from a console, output goes to it; otherwise no console is created")
+{
+    // A program started by one with a console attaches to it and its standard
+    // output writes to that console.
+    const std::string fromConsole = consoleProbe(L"with-console");
+    CHECK_MSG(fromConsole == "parent console-window stdout-console stderr-console seen", fromConsole);
+    // Started without one (and without a debugger): nothing is created.
+    const std::string withoutConsole = consoleProbe(L"without-console");
+    CHECK_MSG(withoutConsole == "none no-console-window stdout-other stderr-other ", withoutConsole);
+}
+
 // ---- resources of the built executable ----------------------------------------
 
 #pragma pack(push, 2)
@@ -567,6 +598,47 @@ int childEngineFails()
     return inSingleThreadedApartment() ? code : 9;
 }
 
+// Sets up the console situation (its own console, or none) and starts the
+// probe detached from it, as a program started from a shell or a shortcut.
+int childConsoleHost(const std::wstring &mode, const std::wstring &out)
+{
+    ::FreeConsole();
+    if (mode == L"with-console" && !::AllocConsole())
+        return 2;
+    const HANDLE probe = startSelf(L"--child-console-probe \"" + out + L"\"", DETACHED_PROCESS);
+    const int code = probe ? exitCodeOf(probe) : 3;
+    if (mode == L"with-console") {
+        // What the probe printed must be on this console's screen.
+        const HANDLE screen = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_EXISTING, 0, nullptr);
+        std::wstring text(80 * 25, L' ');
+        DWORD read = 0;
+        ::ReadConsoleOutputCharacterW(screen, text.data(), DWORD(text.size()), COORD{0, 0}, &read);
+        ::CloseHandle(screen);
+        std::ofstream file(out.c_str(), std::ios::app);
+        file << (text.find(L"diagnostic line from the probe") != std::wstring::npos ? "seen" : "unseen");
+    }
+    return code;
+}
+
+const char *consoleKind(int fd)
+{
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    return handle != INVALID_HANDLE_VALUE && ::GetFileType(handle) == FILE_TYPE_CHAR ? "console" : "other";
+}
+
+int childConsoleProbe(const std::wstring &out)
+{
+    const ConsoleAttach how = attachConsole();
+    std::ofstream file(out.c_str());
+    file << (how == ConsoleAttach::Parent ? "parent" : how == ConsoleAttach::Allocated ? "allocated" : "none")
+         << (::GetConsoleWindow() != nullptr ? " console-window" : " no-console-window") << " stdout-"
+         << consoleKind(1) << " stderr-" << consoleKind(2) << " ";
+    std::printf("diagnostic line from the probe\n");
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv)
@@ -580,5 +652,9 @@ int wmain(int argc, wchar_t **argv)
         return childWindow();
     if (mode == L"--child-engine-fails")
         return childEngineFails();
+    if (mode == L"--child-console-host" && argc > 3)
+        return childConsoleHost(argv[2], argv[3]);
+    if (mode == L"--child-console-probe" && argc > 2)
+        return childConsoleProbe(argv[2]);
     return quorvel::wintest::runAll(argc > 1 ? toUtf8(argv[1]) : std::string());
 }
