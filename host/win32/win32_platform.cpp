@@ -91,6 +91,16 @@ UINT windowDpi(HWND window)
 
 } // namespace
 
+SIZE minimumWindowSize(SIZE client, UINT dpi)
+{
+    RECT rect = scaledWindowRect(POINT{0, 0}, client, dpi);
+    using AdjustForDpiFn = BOOL(WINAPI *)(LPRECT, DWORD, BOOL, DWORD, UINT);
+    static const auto adjustForDpi = systemFunction<AdjustForDpiFn>(L"user32.dll", "AdjustWindowRectExForDpi");
+    if (adjustForDpi == nullptr || !adjustForDpi(&rect, WS_OVERLAPPEDWINDOW, FALSE, 0, dpi))
+        ::AdjustWindowRectEx(&rect, WS_OVERLAPPEDWINDOW, FALSE, 0);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
 // ---- console ---------------------------------------------------------------
 
 ConsoleAttach attachConsole()
@@ -395,9 +405,9 @@ LRESULT MainWindow::handleMessage(HWND window, UINT message, WPARAM wparam, LPAR
         return 0;
     case WM_GETMINMAXINFO:
         if (m_minimumSize.cx > 0 && m_minimumSize.cy > 0) {
-            const RECT scaled = scaledWindowRect(POINT{0, 0}, m_minimumSize, windowDpi(window));
             auto *info = reinterpret_cast<MINMAXINFO *>(lparam);
-            info->ptMinTrackSize = POINT{scaled.right, scaled.bottom};
+            const SIZE outer = minimumWindowSize(m_minimumSize, windowDpi(window));
+            info->ptMinTrackSize = POINT{outer.cx, outer.cy};
             return 0;
         }
         break;

@@ -73,6 +73,10 @@ UINT monitorDpiNearest(POINT point);
 // multiplied by dpi / 96 and truncated.
 RECT scaledWindowRect(POINT origin, SIZE size, UINT dpi);
 
+// The window size (frame included) that leaves a client area of the logical
+// size at a DPI.
+SIZE minimumWindowSize(SIZE client, UINT dpi);
+
 // ---- COM and exit codes ----------------------------------------------------
 
 // What the engine start answered and, after that, how its run ended.
@@ -123,7 +127,7 @@ public:
     // Makes the view's window a child of this window filling the client area,
     // with the keyboard focus.
     void setContent(HWND content);
-    // Smallest size the user can drag the window to (logical units).
+    // Smallest client area the user can drag the window to (logical units).
     void setMinimumSize(SIZE size) { m_minimumSize = size; }
     void setQuitOnClose(bool quit) { m_quitOnClose = quit; }
 

@@ -344,6 +344,29 @@ TEST_CASE("frame: the view fills the client area, follows resizing and gets the 
     CHECK(::GetFocus() == view);
 }
 
+TEST_CASE("frame: a DPI change moves the window to the suggested rectangle; the minimum size is scaled")
+{
+    MainWindow frame({}, &recordAttribute);
+    frame.setMinimumSize(SIZE{360, 480});
+    CHECK(frame.create(kTestTitle, POINT{10, 10}, SIZE{640, 360}));
+    RECT suggested{40, 50, 40 + 960, 50 + 540};
+    ::SendMessageW(frame.handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    RECT now{};
+    ::GetWindowRect(frame.handle(), &now);
+    CHECK_MSG(std::memcmp(&now, &suggested, sizeof now) == 0,
+              std::to_string(now.left) + "," + std::to_string(now.top) + " " + std::to_string(now.right) + "," +
+                  std::to_string(now.bottom));
+    MINMAXINFO info{};
+    ::SendMessageW(frame.handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    const SIZE expected = minimumWindowSize(SIZE{360, 480}, monitorDpiNearest(POINT{40, 50}));
+    CHECK(info.ptMinTrackSize.x == expected.cx && info.ptMinTrackSize.y == expected.cy);
+    // The frame comes on top of the client area, scaled with it.
+    const SIZE at96 = minimumWindowSize(SIZE{360, 480}, 96);
+    const SIZE at144 = minimumWindowSize(SIZE{360, 480}, 144);
+    CHECK(at96.cx > 360 && at96.cy > 480);
+    CHECK(at144.cx >= 540 && at144.cy >= 720 && at144.cx > at96.cx);
+}
+
 TEST_CASE("frame: a font change reaches the engine; closing releases it once")
 {
     int fontChanges = 0;
