@@ -3,6 +3,7 @@
 #include "win32/win32_platform.h"
 
 #include <QCoreApplication>
+#include <QFont>
 #include <QGuiApplication>
 #include <QQuickView>
 #include <QWindow>
