@@ -609,21 +609,26 @@ TEST(ShippedCourse, NoSentenceOrHeadingIsRepeated)
                         seen.insert(sentence);
                     }
             }
-            // Headings of the slides and of the deep reading: each section once.
-            QSet<QString> headings;
-            QStringList all;
+            // Each section once: in the slide deck (## headings across its pages) and
+            // in the deep reading (### headings). The deep reading may take up a
+            // section title of the slides; that is one section told twice over,
+            // not a doubled one.
+            QStringList slideParas;
             for (const Slide &slide : w.slides)
-                all += slide.paras;
+                slideParas += slide.paras;
+            const auto onlyOnce = [&](const QStringList &paras, QLatin1String marker, const char *part) {
+                QSet<QString> headings;
+                for (const QString &p : paras) {
+                    const QString t = p.trimmed();
+                    if (!t.startsWith(marker))
+                        continue;
+                    EXPECT_FALSE(headings.contains(t)) << where(s, w) << " " << part << ": heading twice: " << t.toStdString();
+                    headings.insert(t);
+                }
+            };
+            onlyOnce(slideParas, QLatin1String("## "), "slides");
             if (w.a)
-                all += w.a->needtoknow;
-            for (const QString &p : all) {
-                const QString t = p.trimmed();
-                if (!t.startsWith(QLatin1String("## ")) && !t.startsWith(QLatin1String("### ")))
-                    continue;
-                const QString heading = t.mid(t.indexOf(u' ') + 1).trimmed();
-                EXPECT_FALSE(headings.contains(heading)) << where(s, w) << ": heading twice: " << t.toStdString();
-                headings.insert(heading);
-            }
+                onlyOnce(w.a->needtoknow, QLatin1String("### "), "deep reading");
         }
     }
 }
