@@ -27,6 +27,7 @@ public:
     {
         std::lock_guard lock(m);
         calls.push_back("admit " + e.classId + " " + e.identity + " " + e.name + (e.host ? " host" : ""));
+        lastEntry = e.token;
         if (!fail.empty()) {
             error = fail;
             return std::nullopt;
@@ -62,6 +63,7 @@ public:
     std::mutex m;
     std::vector<std::string> calls;
     std::string fail;
+    std::string lastEntry;
 };
 
 class RoomAuthorityTest : public ServerTest {
@@ -79,13 +81,20 @@ TEST_F(RoomAuthorityTest, TokensComeFromTheMediaServer)
     Answer a = post("/api/v1/live/room/live-1/token", studentToken_, Json::object());
     ASSERT_EQ(a.status, 200) << a.body;
     EXPECT_EQ(a.json["wsUrl"], "ws://media.test:8188");
-    EXPECT_EQ(a.json["token"], "cred-live-1-student-1");
+    EXPECT_EQ(a.json["token"], "cred-live-1-" + idOf(kStudent));
     EXPECT_EQ(a.json["status"], "live");
     a = post("/api/v1/live/room/live-1/host-token", hostToken_, Json::object());
     ASSERT_EQ(a.status, 200) << a.body;
-    EXPECT_EQ(a.json["token"], "cred-live-1-teacher-1");
-    EXPECT_EQ(media_->taken(), (std::vector<std::string>{"admit live-1 student-1 學員 stud",
-                                                          "admit live-1 teacher-1 主講老師 host"}));
+    EXPECT_EQ(a.json["token"], "cred-live-1-" + idOf(kHost));
+    EXPECT_EQ(media_->taken(),
+              (std::vector<std::string>{"admit live-1 " + idOf(kStudent) + " 學員 " + idOf(kStudent).substr(1, 4),
+                                        "admit live-1 " + idOf(kHost) + " 主講老師 host"}));
+    // The entry handed to the media server is signed and names the identity and role.
+    const auto entry = server_->signer().verifyEntry(media_->lastEntry);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->identity, idOf(kHost));
+    EXPECT_EQ(entry->role, "host");
+    EXPECT_EQ(entry->classId, "live-1");
 
     // A student asking for the host's entry is refused before the media server hears of it.
     EXPECT_EQ(post("/api/v1/live/room/live-1/host-token", studentToken_, Json::object()).status, 403);
@@ -102,7 +111,7 @@ TEST_F(RoomAuthorityTest, HostCommandsAreCarriedOutOnTheMediaServer)
 {
     ASSERT_EQ(post("/api/v1/live/room/live-1/token", studentToken_, Json::object()).status, 200);
     media_->taken();
-    const Json student = {{"identity", kStudent}};
+    const Json student = {{"identity", idOf(kStudent)}};
     EXPECT_EQ(host("/mute-all").status, 200);
     EXPECT_EQ(host("/grant", student).status, 200);
     EXPECT_EQ(host("/revoke", student).status, 200);
@@ -110,9 +119,9 @@ TEST_F(RoomAuthorityTest, HostCommandsAreCarriedOutOnTheMediaServer)
     EXPECT_EQ(host("/record/stop").status, 200);
     EXPECT_EQ(host("/remove", student).status, 200);
     EXPECT_EQ(media_->taken(),
-              (std::vector<std::string>{"muteAll live-1 except teacher-1", "allow live-1 student-1",
-                                        "hold live-1 student-1", "record live-1", "unrecord live-1",
-                                        "remove live-1 student-1"}));
+              (std::vector<std::string>{"muteAll live-1 except " + idOf(kHost), "allow live-1 " + idOf(kStudent),
+                                        "hold live-1 " + idOf(kStudent), "record live-1", "unrecord live-1",
+                                        "remove live-1 " + idOf(kStudent)}));
     EXPECT_TRUE(store().participant("live-1", kStudent)->removed);
 }
 
@@ -122,7 +131,7 @@ TEST_F(RoomAuthorityTest, OnlyTheHostCommandsAndFailuresChangeNothing)
     const std::string other = login("student-2");
     ASSERT_EQ(post("/api/v1/live/room/live-1/token", other, Json::object()).status, 200);
     media_->taken();
-    const Json target = {{"identity", "student-2"}};
+    const Json target = {{"identity", idOf("student-2")}};
     for (const char *suffix : {"/mute-all", "/grant", "/revoke", "/remove", "/record/start", "/record/stop"})
         EXPECT_EQ(post(std::string("/api/v1/live/room/live-1") + suffix, studentToken_, target).status, 403) << suffix;
     EXPECT_EQ(post("/api/v1/live/room/live-1/grant", std::nullopt, target).status, 401);
