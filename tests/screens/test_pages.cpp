@@ -4,6 +4,7 @@
 #include "content/content.h"
 #include "fakes/fake_session.h"
 #include "live/live_routes.h"
+#include "personal/personal_routes.h"
 #include "platform/platform.h"
 #include "records/app_state.h"
 #include "screens/routes.h"
@@ -54,6 +55,9 @@ std::vector<PageRow> pageTable()
         row(SearchRoute{}, "試試這些關鍵詞"),
         row(SceneBankRoute{}, "共 1 個場景 · 來自 97 課"),
         row(TtsGuideRoute{}, "檢測本機朗讀引擎"),
+        row(ProfileRoute{}, "連續學習天數"),
+        row(MyNotesRoute{}, "還沒有寫過記錄。"),
+        row(AppSettingsRoute{}, "清除搜索緩存等臨時數據，不影響學習進度"),
     };
 }
 
