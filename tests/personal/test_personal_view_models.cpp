@@ -36,7 +36,11 @@ QDateTime local(int y, int m, int d, int h = 0, int min = 0)
 
 class PersonalTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerPersonalRoutes(); }
+    static void SetUpTestSuite()
+    {
+        registerCourseRoutes();
+        registerPersonalRoutes();
+    }
     void SetUp() override
     {
         QDir(platform.files->documentsDir()).removeRecursively();
@@ -138,7 +142,10 @@ TEST_F(PersonalTest, ExportWritesTheTextToTheDocumentsFolderPrivately)
                               "【s9-w9】\n沒有這一課\n\n【第17周 · 家庭會議】\n會議開了十分鐘。\n"))
         << text.toStdString();
 #ifdef Q_OS_UNIX
-    EXPECT_EQ(QFileInfo(path).permissions() & 0x0FFF, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther
+        | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFileInfo(path).permissions() & others, QFile::Permissions());
+    EXPECT_TRUE(QFileInfo(path).permissions().testFlags(QFile::ReadOwner | QFile::WriteOwner));
 #endif
 
     // A second export in the same minute replaces the file, and leaves no

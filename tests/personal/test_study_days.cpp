@@ -82,7 +82,10 @@ TEST(StudyDays, ThisWeekCountsStrictlyAfterMondayMidnight)
     });
     EXPECT_EQ(profileFigures(progress, {}, local(2025, 6, 18, 10, 0)).thisWeek, 3);
     // On Monday itself the week has only just begun.
-    EXPECT_EQ(profileFigures(progress, {}, local(2025, 6, 16, 0, 0, 0, 5)).thisWeek, 1);
+    EXPECT_EQ(profileFigures(completions({local(2025, 6, 16, 0, 0, 0, 0), local(2025, 6, 16, 0, 0, 0, 1)}), {},
+                             local(2025, 6, 16, 0, 0, 0, 5))
+                  .thisWeek,
+              1);
     // On Sunday night it still holds the whole week.
     EXPECT_EQ(profileFigures(progress, {}, local(2025, 6, 22, 23, 59)).thisWeek, 3);
     // The next Monday starts again from zero.
@@ -121,10 +124,13 @@ TEST(StudyDays, WeekStartHoldsWhenADaylightSavingChangeFallsInTheWeek)
                                      local(2025, 3, 9, 12, 0)});
     EXPECT_EQ(profileFigures(spring, {}, local(2025, 3, 9, 13, 0)).thisWeek, 2);
     EXPECT_EQ(profileFigures(spring, {}, local(2025, 3, 9, 13, 0)).streak, 1);
-    const auto autumn = completions({local(2025, 10, 26, 23, 30),     // the Sunday before
-                                     local(2025, 10, 27, 0, 30),      // Monday
-                                     local(2025, 11, 1, 12, 0), local(2025, 11, 2, 12, 0), local(2025, 11, 3, 12, 0)});
-    EXPECT_EQ(profileFigures(autumn, {}, local(2025, 11, 2, 13, 0)).thisWeek, 3);
+    const std::vector<QDateTime> autumnWeek{local(2025, 10, 26, 23, 30),   // the Sunday before
+                                            local(2025, 10, 27, 0, 30),    // Monday
+                                            local(2025, 11, 1, 12, 0), local(2025, 11, 2, 12, 0)};
+    EXPECT_EQ(profileFigures(completions(autumnWeek), {}, local(2025, 11, 2, 13, 0)).thisWeek, 3);
+    auto withMonday = autumnWeek;
+    withMonday.push_back(local(2025, 11, 3, 12, 0));
+    const auto autumn = completions(withMonday);
     EXPECT_EQ(profileFigures(autumn, {}, local(2025, 11, 3, 13, 0)).streak, 3);
     EXPECT_EQ(profileFigures(autumn, {}, local(2025, 11, 3, 13, 0)).thisWeek, 1);
 }

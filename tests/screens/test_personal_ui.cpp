@@ -44,13 +44,19 @@ protected:
         ProgramUiTest::TearDown();
     }
 
-    QQuickItem *named(const QString &objectName)
+    // The first visible item of this name, along the visual tree (sheets included).
+    static QQuickItem *named(QQuickItem *item, const QString &objectName)
     {
-        for (QQuickItem *i : view.rootObject()->window()->contentItem()->findChildren<QQuickItem *>(objectName))
-            if (i->isVisible())
-                return i;
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == objectName)
+            return item;
+        for (QQuickItem *c : item->childItems())
+            if (QQuickItem *found = named(c, objectName))
+                return found;
         return nullptr;
     }
+    QQuickItem *named(const QString &objectName) { return named(view.contentItem(), objectName); }
     void clickItem(QQuickItem *item)
     {
         ASSERT_TRUE(item);
@@ -170,6 +176,7 @@ TEST_F(PersonalUiTest, LogoutClearingEverythingLeavesMyNotesEmpty)
 TEST_F(PersonalUiTest, ByKeyboard)
 {
     ASSERT_TRUE(tabTo("我的"));
+    EXPECT_EQ(focusName(), "我的");
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return shows("我的筆記"); })) << dump();
     settle();

@@ -11,9 +11,13 @@ PageScaffold {
     AppSettingsViewModel { id: vm }
     StackView.onActivated: vm.rebuild()
 
+    // Closing a sheet gives the keyboard focus back to its entry.
     TtsSettingsSheet { id: ttsSheet }
     ReminderSheet { id: reminderSheet }
     FeedbackSheet { id: feedbackSheet }
+    Connections { target: ttsSheet; function onClosed() { ttsEntry.forceActiveFocus(Qt.TabFocusReason) } }
+    Connections { target: reminderSheet; function onClosed() { reminderEntry.forceActiveFocus(Qt.TabFocusReason) } }
+    Connections { target: feedbackSheet; function onClosed() { feedbackEntry.forceActiveFocus(Qt.TabFocusReason) } }
 
     ScrollView {
         id: scroller
@@ -48,6 +52,7 @@ PageScaffold {
                     }
                 }
                 MenuEntry {
+                    id: ttsEntry
                     Layout.fillWidth: true
                     iconName: "voice"
                     title: "朗讀設置"
@@ -55,6 +60,7 @@ PageScaffold {
                     onActivated: ttsSheet.open()
                 }
                 MenuEntry {
+                    id: reminderEntry
                     Layout.fillWidth: true
                     iconName: "bell"
                     title: "每週學習提醒"
@@ -75,6 +81,7 @@ PageScaffold {
                     }
                 }
                 MenuEntry {
+                    id: feedbackEntry
                     Layout.fillWidth: true
                     iconName: "report"
                     title: "意見反饋"

@@ -9,6 +9,10 @@ BottomSheet {
     objectName: "avatarPickerSheet"
     property var model
     signal chosen(int index)
+    // Keyboard focus goes back where it was when the sheet closes.
+    property Item _returnFocus: null
+    onAboutToShow: _returnFocus = parent ? parent.Window.activeFocusItem : null
+    onClosed: if (_returnFocus) _returnFocus.forceActiveFocus(Qt.TabFocusReason)
 
     ColumnLayout {
         width: parent.width

@@ -22,7 +22,11 @@ Dialog {
     y: parent ? Math.max(16, (parent.height - height) / 3) : 0
     padding: 20
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // Keyboard focus goes back where it was, so Escape and Tab go on from there.
+    property Item _returnFocus: null
+    onAboutToShow: _returnFocus = parent ? parent.Window.activeFocusItem : null
     onOpened: rightButton.forceActiveFocus(Qt.TabFocusReason)
+    onClosed: if (_returnFocus) _returnFocus.forceActiveFocus(Qt.TabFocusReason)
 
     background: Rectangle { radius: 20; color: Theme.cardFill; border.color: Theme.cardOutline }
     header: Text {
