@@ -78,15 +78,19 @@ protected:
         const QString texts = visibleTexts(f).join(QLatin1Char(' '));
         return texts.isEmpty() ? f->objectName() : texts;
     }
-    bool tabTo(const QString &part)
+    // Tab until the focused control's name contains `part` (is it, when exact).
+    bool tabTo(const QString &part, bool exact = false)
     {
-        for (int i = 0; i < 40; ++i) {
+        seen.clear();
+        for (int i = 0; i < 60; ++i) {
             QTest::keyClick(&view, Qt::Key_Tab);
-            if (focusName().contains(part))
+            seen << focusName();
+            if (exact ? seen.last() == part : seen.last().contains(part))
                 return true;
         }
         return false;
     }
+    QStringList seen;  // what Tab reached, for the failure message
     AppState &app() { return *AppContext::instance().app(); }
     QString exportedFile()
     {
@@ -175,8 +179,9 @@ TEST_F(PersonalUiTest, LogoutClearingEverythingLeavesMyNotesEmpty)
 
 TEST_F(PersonalUiTest, ByKeyboard)
 {
-    ASSERT_TRUE(tabTo("我的"));
-    EXPECT_EQ(focusName(), "我的");
+    view.requestActivate();
+    settle();
+    ASSERT_TRUE(tabTo("我的", true)) << seen.join('|').toStdString();
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return shows("我的筆記"); })) << dump();
     settle();

@@ -60,8 +60,16 @@ PageScaffold {
                 color: Theme.color.secondaryContainer
                 border.width: 0
                 RowLayout {
+                    Layout.fillWidth: true
                     spacing: 8
-                    QvIcon { Layout.preferredWidth: 18; Layout.preferredHeight: 18; name: "lock"; color: Theme.color.onSecondaryContainer }
+                    QvIcon {
+                        Layout.preferredWidth: 18
+                        Layout.preferredHeight: 18
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 2
+                        name: "lock"
+                        color: Theme.color.onSecondaryContainer
+                    }
                     Text {
                         Layout.fillWidth: true
                         text: "只在這臺設備 · 不會自動同步"
