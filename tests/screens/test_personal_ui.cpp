@@ -157,6 +157,15 @@ TEST_F(PersonalUiTest, ByMouse)
     ASSERT_TRUE(waitFor([&] { return TransientMessages::instance().text() == "緩存已清除"; }));
     clickText("深色模式");
     ASSERT_TRUE(waitFor([&] { return app().themeMode() == ThemeMode::Dark; }));
+    // The switch itself turns it back, once.
+    QQuickItem *toggle = nullptr;
+    for (QObject *o : view.rootObject()->findChildren<QObject *>())
+        if (o->inherits("QQuickSwitch") && static_cast<QQuickItem *>(o)->isVisible())
+            toggle = static_cast<QQuickItem *>(o);
+    clickItem(toggle);
+    ASSERT_TRUE(waitFor([&] { return app().themeMode() == ThemeMode::Light; }));
+    QTest::qWait(100);
+    EXPECT_EQ(app().themeMode(), ThemeMode::Light);
     EXPECT_TRUE(warnings.list.isEmpty()) << warnings.list.join('\n').toStdString();
 }
 
