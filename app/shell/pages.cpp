@@ -2,6 +2,7 @@
 
 #include "assessment/quotient_routes.h"
 #include "live/live_routes.h"
+#include "personal/screens/personal_pages.h"
 #include "screens/routes.h"
 
 namespace quorvel {
@@ -11,6 +12,7 @@ void registerAllPages()
     registerCourseRoutes();
     registerAssessmentRoutes();
     registerLiveRoutes();
+    registerPersonalRoutes();
 }
 
 } // namespace quorvel
