@@ -53,6 +53,11 @@ struct Service {
         auto res = cli.Post(path, h, body.dump(), "application/json");
         return res ? nlohmann::json::parse(res->body, nullptr, false) : nlohmann::json();
     }
+    // The identity a user has in the rooms.
+    QString identityOf(const std::string &user) const
+    {
+        return QString::fromStdString(server->signer().publicIdentity(user));
+    }
     std::string login(const std::string &user)
     {
         return post("/api/v1/auth/device-login", {}, {{"userId", user}}).value("token", "");
@@ -145,10 +150,10 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         t.start();
         auto s = service.join("student-j" + std::to_string(i), false);
-        if (!s || !s->waitFor(RoomEvent::TrackPublished, QStringLiteral("teacher-1"), 20000))
+        if (!s || !s->waitFor(RoomEvent::TrackPublished, service.identityOf("teacher-1"), 20000))
             return 1;
         bool framed = false;
-        s->room->setVideoSink(s->remote(QStringLiteral("teacher-1"))->videoTracks().first().sid,
+        s->room->setVideoSink(s->remote(service.identityOf("teacher-1"))->videoTracks().first().sid,
                               [&](const QImage &) { framed = true; });
         if (!QTest::qWaitFor([&] { return framed; }, 20000))
             return 1;
@@ -163,13 +168,13 @@ int main(int argc, char **argv)
     std::vector<std::unique_ptr<LivePeer>> students;
     for (int i = 0; i < 10; ++i) {
         auto s = service.join("student-" + std::to_string(i), false);
-        if (!s || !s->waitFor(RoomEvent::TrackPublished, QStringLiteral("teacher-1"), 20000))
+        if (!s || !s->waitFor(RoomEvent::TrackPublished, service.identityOf("teacher-1"), 20000))
             return 1;
         students.push_back(std::move(s));
     }
     int frames = 0;
     for (auto &s : students)
-        s->room->setVideoSink(s->remote(QStringLiteral("teacher-1"))->videoTracks().first().sid,
+        s->room->setVideoSink(s->remote(service.identityOf("teacher-1"))->videoTracks().first().sid,
                               [&](const QImage &) { ++frames; });
     QTest::qWait(2000);
     frames = 0;

@@ -22,7 +22,7 @@ extern "C" int quorvel_reminder_notifier_main(int argc, char **argv);
 
 namespace quorvel::host {
 
-int run(int argc, char *argv[], QStringList arguments, const WindowHook &onWindowCreated)
+int run(int argc, char *argv[], QStringList arguments, const WindowHooks &hooks)
 {
     QGuiApplication::setOrganizationName(QStringLiteral("Quorvel"));
     QGuiApplication::setApplicationName(QStringLiteral("quorvel"));
@@ -45,8 +45,18 @@ int run(int argc, char *argv[], QStringList arguments, const WindowHook &onWindo
     view.setGeometry(10, 10, 1280, 720);
     // Below this the title bar, the hero button and a sheet's button no longer fit.
     view.setMinimumSize(QSize(360, 480));
-    if (onWindowCreated)
-        onWindowCreated(view);
+    // Whatever the platform put around the view goes before the view does.
+    struct Finish {
+        const WindowHooks &hooks;
+        QQuickView &view;
+        ~Finish()
+        {
+            if (hooks.finish)
+                hooks.finish(view);
+        }
+    } finish{hooks, view};
+    if (hooks.prepare && !hooks.prepare(view))
+        return 1;
 
     QLibrary module(QDir(dataDir).filePath(QStringLiteral("app.so")));
     auto entry = reinterpret_cast<QuorvelAppMainFn>(module.resolve("quorvel_app_main"));
@@ -65,10 +75,14 @@ int run(int argc, char *argv[], QStringList arguments, const WindowHook &onWindo
 
     // Shown only once the application has drawn its first frame, so the user
     // never sees an empty window.
-    view.setOpacity(0.0);
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&view] { view.setOpacity(1.0); },
-                     Qt::SingleShotConnection);
-    view.show();
+    if (hooks.show) {
+        hooks.show(view);
+    } else {
+        view.setOpacity(0.0);
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [&view] { view.setOpacity(1.0); },
+                         Qt::SingleShotConnection);
+        view.show();
+    }
 
     return app.exec() == 0 ? 0 : 1;
 }

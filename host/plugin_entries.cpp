@@ -10,7 +10,25 @@ void quorvel_register_url_launcher(quorvel::PlatformRegistrar *);
 #ifdef QUORVEL_HAS_NOTIFICATIONS
 void quorvel_register_notifications(quorvel::PlatformRegistrar *);
 #endif
+#ifdef QUORVEL_HAS_SAPI
+void quorvel_register_sapi_speech(quorvel::PlatformRegistrar *);
+#endif
 }
+
+namespace {
+
+// Speech: SAPI 5 where it has a Chinese voice, espeak-ng otherwise.
+void registerSpeech(quorvel::PlatformRegistrar *registrar)
+{
+#ifdef QUORVEL_HAS_SAPI
+    quorvel_register_sapi_speech(registrar);
+    if (registrar->tts)
+        return;
+#endif
+    quorvel_register_text_to_speech(registrar);
+}
+
+} // namespace
 
 namespace quorvel::host {
 
@@ -21,7 +39,7 @@ const std::vector<PluginEntry> &pluginEntries()
         {"network_connectivity", &quorvel_register_network_connectivity},
         {"room_janus", &quorvel_register_room_janus},
         {"secure_storage", &quorvel_register_secure_storage},
-        {"text_to_speech", &quorvel_register_text_to_speech},
+        {"text_to_speech", &registerSpeech},
         {"url_launcher", &quorvel_register_url_launcher},
 #ifdef QUORVEL_HAS_NOTIFICATIONS
         {"notifications", &quorvel_register_notifications},

@@ -8,8 +8,11 @@
 # starts and stops beside it, with a configuration generated in the data
 # folder (janus/): WebSocket API for the clients on QUORVEL_JANUS_WS_IP
 # (127.0.0.1) port QUORVEL_JANUS_WS_PORT (8790), HTTP API for the service
-# only, on 127.0.0.1 port QUORVEL_JANUS_HTTP_PORT (8791). Its admin key is
-# made once, kept in the data folder (mode 600) and given to nobody else.
+# only, on 127.0.0.1 port QUORVEL_JANUS_HTTP_PORT (8791), admin API for the
+# service only on 127.0.0.1 port QUORVEL_JANUS_ADMIN_PORT (8792). The server
+# admits only holders of an entry the service added (token authentication);
+# its keys (rooms' admin key, API secret, admin secret) are made once, kept
+# in the data folder (mode 600) and given to nobody else.
 # Without janus everything else works; the rooms then have no media.
 #
 #   scripts/devserver.sh start|stop|status
@@ -29,6 +32,7 @@ janus_log=$data/janus.log
 janus_ws_ip=${QUORVEL_JANUS_WS_IP:-127.0.0.1}
 janus_ws_port=${QUORVEL_JANUS_WS_PORT:-8790}
 janus_http_port=${QUORVEL_JANUS_HTTP_PORT:-8791}
+janus_admin_port=${QUORVEL_JANUS_ADMIN_PORT:-8792}
 media_settings=$data/media-server.json
 
 # The pid in pid file $1, when that process is still program $2 (a pid
@@ -53,11 +57,12 @@ answers() {
 
 janus_pid() { pid_of "$janus_pidfile" janus; }
 
-# The admin key of an earlier start (rooms made with it stay usable), or a new one.
-janus_admin_key() {
+# Key $1 ("admin_key", "api_secret", "admin_secret") of an earlier start
+# (rooms made with it stay usable), or a new one.
+janus_key() {
   local key=""
   if [ -f "$media_settings" ]; then
-    key=$(sed -n 's/.*"admin_key": *"\([0-9a-f]*\)".*/\1/p' "$media_settings")
+    key=$(sed -n "s/.*\"$1\": *\"\\([0-9a-f]*\\)\".*/\\1/p" "$media_settings")
   fi
   [ -n "$key" ] || key=$(od -An -N24 -tx1 /dev/urandom | tr -d ' \n')
   echo "$key"
@@ -65,8 +70,10 @@ janus_admin_key() {
 
 # Writes the media server's configuration and the service's settings for it.
 janus_configure() {
-  local key libdir
-  key=$(janus_admin_key)
+  local key api_secret admin_secret libdir
+  key=$(janus_key admin_key)
+  api_secret=$(janus_key api_secret)
+  admin_secret=$(janus_key admin_secret)
   libdir=$(dirname "$(dirname "$(readlink -f "$janus_bin")")")/lib/$(gcc -dumpmachine 2>/dev/null || echo x86_64-linux-gnu)/janus
   [ -d "$libdir" ] || libdir=/usr/lib/x86_64-linux-gnu/janus
   mkdir -p "$janus_dir" "$data/recordings"
@@ -83,6 +90,9 @@ general: {
 	debug_level = 4
 	session_timeout = 60
 	server_name = "quorvel-devserver-media"
+	token_auth = true
+	api_secret = "$api_secret"
+	admin_secret = "$admin_secret"
 }
 media: {
 	rtp_port_range = "20000-40000"
@@ -123,7 +133,11 @@ general: {
 	https = false
 }
 admin: {
-	admin_http = false
+	admin_base_path = "/admin"
+	admin_http = true
+	admin_port = $janus_admin_port
+	admin_ip = "127.0.0.1"
+	admin_https = false
 }
 JCFG
     cat > "$janus_dir/janus.transport.websockets.jcfg" <<JCFG
@@ -139,7 +153,7 @@ admin: {
 }
 JCFG
     cat > "$media_settings" <<JSON
-{"ws_url": "ws://$janus_ws_ip:$janus_ws_port", "http_url": "http://127.0.0.1:$janus_http_port/janus", "admin_key": "$key", "recordings_dir": "$data/recordings"}
+{"ws_url": "ws://$janus_ws_ip:$janus_ws_port", "http_url": "http://127.0.0.1:$janus_http_port/janus", "admin_key": "$key", "api_secret": "$api_secret", "admin_url": "http://127.0.0.1:$janus_admin_port/admin", "admin_secret": "$admin_secret", "recordings_dir": "$data/recordings"}
 JSON
   )
 }
@@ -167,7 +181,7 @@ janus_start() {
       tail -n 5 "$janus_log" >&2
       return 1
     fi
-    if answers "$janus_http_port" && answers "$janus_ws_port" "$janus_ws_ip"; then
+    if answers "$janus_http_port" && answers "$janus_admin_port" && answers "$janus_ws_port" "$janus_ws_ip"; then
       echo "devserver: media server on ws://$janus_ws_ip:$janus_ws_port (pid $pid, log in $janus_log)"
       return 0
     fi

@@ -1,6 +1,7 @@
 #include "screens/home_view_model.h"
 
 #include "routes/live_routes.h"
+#include "routes/personal_routes.h"
 #include "platform/platform.h"
 #include "records/app_state.h"
 #include "screens/course_style.h"
@@ -102,9 +103,9 @@ void HomeViewModel::openLiveRooms()
     Navigator::instance().push(LiveRoomListRoute{});
 }
 
-void HomeViewModel::openUpdate()
+void HomeViewModel::openProfile()
 {
-    Navigator::instance().push(UpdateRoute{});
+    Navigator::instance().push(ProfileRoute{});
 }
 
 } // namespace quorvel

@@ -91,8 +91,8 @@ public:
     Q_INVOKABLE void openSeason(const QString &seasonId);
     // The "直播課堂" entry.
     Q_INVOKABLE void openLiveRooms();
-    // "檢查更新" (here until the settings screen has it).
-    Q_INVOKABLE void openUpdate();
+    // The "我的" entry: the profile.
+    Q_INVOKABLE void openProfile();
 
 protected:
     void recompute(Session &session) override;

@@ -2,6 +2,7 @@
 
 #include "assessment/screens/assessment_pages.h"
 #include "live/screens/live_pages.h"
+#include "personal/screens/personal_pages.h"
 #include "screens/course_pages.h"
 
 namespace quorvel {
@@ -11,6 +12,7 @@ void registerAllPages()
     registerCourseRoutes();
     registerAssessmentRoutes();
     registerLiveRoutes();
+    registerPersonalRoutes();
 }
 
 } // namespace quorvel

@@ -562,6 +562,240 @@ const QHash<QString, Draw> &icons()
              stroke(p, i, c, 2.0);
              fill(p, circle(12, 7.8, 1.2), c);
          }},
+        {QStringLiteral("lock"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath body;
+             body.addRoundedRect(QRectF(5.5, 10.5, 13, 10), 2, 2);
+             fill(p, body.subtracted(circle(12, 15.5, 1.6)), c);
+             QPainterPath shackle;
+             shackle.moveTo(8.5, 10.5);
+             shackle.lineTo(8.5, 7.5);
+             shackle.cubicTo(8.5, 3.5, 15.5, 3.5, 15.5, 7.5);
+             shackle.lineTo(15.5, 10.5);
+             stroke(p, shackle, c);
+         }},
+        {QStringLiteral("settings"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath teeth;
+             for (int i = 0; i < 8; ++i) {
+                 QPainterPath tooth;
+                 tooth.addRoundedRect(QRectF(10.4, 2.2, 3.2, 4.5), 0.8, 0.8);
+                 QTransform t;
+                 t.translate(12, 12);
+                 t.rotate(45.0 * i);
+                 t.translate(-12, -12);
+                 teeth = teeth.united(t.map(tooth));
+             }
+             fill(p, teeth.united(circle(12, 12, 7.2)).subtracted(circle(12, 12, 3)), c);
+         }},
+        {QStringLiteral("logout"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath door;
+             door.moveTo(10, 4);
+             door.lineTo(5, 4);
+             door.lineTo(5, 20);
+             door.lineTo(10, 20);
+             stroke(p, door, c);
+             QPainterPath arrow;
+             arrow.moveTo(10, 12);
+             arrow.lineTo(20, 12);
+             arrow.moveTo(16.5, 8.5);
+             arrow.lineTo(20, 12);
+             arrow.lineTo(16.5, 15.5);
+             stroke(p, arrow, c);
+         }},
+        {QStringLiteral("calendar"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath page;
+             page.addRoundedRect(QRectF(4, 5.5, 16, 14.5), 2, 2);
+             stroke(p, page, c, 1.8);
+             QPainterPath lines;
+             lines.moveTo(4, 10);
+             lines.lineTo(20, 10);
+             lines.moveTo(8.5, 3.5);
+             lines.lineTo(8.5, 7);
+             lines.moveTo(15.5, 3.5);
+             lines.lineTo(15.5, 7);
+             stroke(p, lines, c, 1.8);
+             fill(p, circle(9, 14.5, 1.2), c);
+             fill(p, circle(15, 14.5, 1.2), c);
+         }},
+        {QStringLiteral("storage"),
+         [](QPainter &p, const QColor &c) {
+             for (qreal y : {4.0, 10.0, 16.0}) {
+                 QPainterPath slab;
+                 slab.addRoundedRect(QRectF(4, y, 16, 4.5), 1.2, 1.2);
+                 stroke(p, slab, c, 1.6);
+                 fill(p, circle(7.2, y + 2.25, 0.9), c);
+             }
+         }},
+        {QStringLiteral("library_music"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath back;
+             back.moveTo(3.5, 7);
+             back.lineTo(3.5, 20.5);
+             back.lineTo(17, 20.5);
+             stroke(p, back, c, 1.8);
+             QPainterPath front;
+             front.addRoundedRect(QRectF(7, 3.5, 13.5, 13.5), 2, 2);
+             stroke(p, front, c, 1.8);
+             QPainterPath stem;
+             stem.moveTo(15.5, 12.5);
+             stem.lineTo(15.5, 6.5);
+             stem.lineTo(18, 6.5);
+             stroke(p, stem, c, 1.6);
+             fill(p, circle(13.8, 12.8, 1.9), c);
+         }},
+        {QStringLiteral("face_retouching_natural"),
+         [](QPainter &p, const QColor &c) {
+             stroke(p, circle(11, 13, 7.5), c, 1.8);
+             fill(p, circle(8.4, 12.5, 1.1), c);
+             fill(p, circle(13.6, 12.5, 1.1), c);
+             QPainterPath smile;
+             smile.moveTo(8.3, 15.8);
+             smile.cubicTo(9.8, 17.6, 12.2, 17.6, 13.7, 15.8);
+             stroke(p, smile, c, 1.6);
+             QPainterPath spark;
+             spark.moveTo(19.5, 2.5);
+             spark.lineTo(20.3, 4.7);
+             spark.lineTo(22.5, 5.5);
+             spark.lineTo(20.3, 6.3);
+             spark.lineTo(19.5, 8.5);
+             spark.lineTo(18.7, 6.3);
+             spark.lineTo(16.5, 5.5);
+             spark.lineTo(18.7, 4.7);
+             spark.closeSubpath();
+             fill(p, spark, c);
+         }},
+        {QStringLiteral("face_3"),
+         [](QPainter &p, const QColor &c) {
+             stroke(p, circle(12, 13.5, 7), c, 1.8);
+             fill(p, circle(12, 4, 2.6), c);   // the bun
+             QPainterPath fringe;
+             fringe.moveTo(5.5, 11.5);
+             fringe.cubicTo(8, 11.5, 11, 10, 12.5, 7.2);
+             stroke(p, fringe, c, 1.6);
+             fill(p, circle(9.4, 13.5, 1.0), c);
+             fill(p, circle(14.6, 13.5, 1.0), c);
+             QPainterPath smile;
+             smile.moveTo(9.6, 16.5);
+             smile.cubicTo(11, 17.8, 13, 17.8, 14.4, 16.5);
+             stroke(p, smile, c, 1.5);
+         }},
+        {QStringLiteral("face_6"),
+         [](QPainter &p, const QColor &c) {
+             stroke(p, circle(12, 12.5, 7.5), c, 1.8);
+             QPainterPath hair;
+             hair.moveTo(4.5, 12.5);
+             hair.cubicTo(4.5, 6.5, 9, 4.5, 12, 4.5);
+             hair.cubicTo(15, 4.5, 19.5, 6.5, 19.5, 12.5);
+             hair.cubicTo(16, 11.5, 13, 9.5, 12, 7.5);
+             hair.cubicTo(11, 9.5, 8, 11.5, 4.5, 12.5);
+             hair.closeSubpath();
+             fill(p, hair, c);
+             fill(p, circle(9.4, 13.5, 1.0), c);
+             fill(p, circle(14.6, 13.5, 1.0), c);
+             QPainterPath smile;
+             smile.moveTo(9.6, 16.3);
+             smile.cubicTo(11, 17.6, 13, 17.6, 14.4, 16.3);
+             stroke(p, smile, c, 1.5);
+         }},
+        {QStringLiteral("self_improvement"),
+         [](QPainter &p, const QColor &c) {
+             fill(p, circle(12, 5, 2.4), c);
+             QPainterPath body;
+             body.moveTo(12, 8.5);
+             body.lineTo(12, 14);
+             body.moveTo(5, 11.5);
+             body.cubicTo(7.5, 12.5, 9.5, 11, 12, 9.5);
+             body.cubicTo(14.5, 11, 16.5, 12.5, 19, 11.5);
+             body.moveTo(4, 19);
+             body.cubicTo(8, 15, 10, 14, 12, 14);
+             body.cubicTo(14, 14, 16, 15, 20, 19);
+             body.moveTo(6.5, 19.5);
+             body.lineTo(17.5, 19.5);
+             stroke(p, body, c, 1.8);
+         }},
+        {QStringLiteral("emoji_nature"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath leaf;
+             leaf.moveTo(5, 19);
+             leaf.cubicTo(5, 10, 10, 5, 19, 5);
+             leaf.cubicTo(19, 14, 14, 19, 5, 19);
+             leaf.closeSubpath();
+             stroke(p, leaf, c, 1.8);
+             QPainterPath vein;
+             vein.moveTo(5, 19);
+             vein.lineTo(14, 10);
+             stroke(p, vein, c, 1.6);
+         }},
+        {QStringLiteral("local_florist"),
+         [](QPainter &p, const QColor &c) {
+             fill(p, petals(12, 9, 5, 3.6, 2.2, 3.0, 0).subtracted(circle(12, 9, 1.6)), c);
+             QPainterPath stem;
+             stem.moveTo(12, 13.5);
+             stem.lineTo(12, 21);
+             stem.moveTo(12, 19);
+             stem.cubicTo(9.5, 19, 7, 17.5, 6, 15);
+             stem.moveTo(12, 19);
+             stem.cubicTo(14.5, 19, 17, 17.5, 18, 15);
+             stroke(p, stem, c, 1.6);
+         }},
+        {QStringLiteral("spa"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath lotus;
+             lotus.moveTo(12, 5);
+             lotus.cubicTo(15, 8, 15, 14, 12, 18);
+             lotus.cubicTo(9, 14, 9, 8, 12, 5);
+             lotus.moveTo(12, 18);
+             lotus.cubicTo(7, 18, 3.5, 15, 3, 10.5);
+             lotus.cubicTo(6.5, 10.5, 9, 12, 10.2, 14);
+             lotus.moveTo(12, 18);
+             lotus.cubicTo(17, 18, 20.5, 15, 21, 10.5);
+             lotus.cubicTo(17.5, 10.5, 15, 12, 13.8, 14);
+             stroke(p, lotus, c, 1.7);
+         }},
+        {QStringLiteral("favorite"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath heart;
+             heart.moveTo(12, 20);
+             heart.cubicTo(5, 15, 3, 11.5, 3, 8.5);
+             heart.cubicTo(3, 5.8, 5, 4, 7.5, 4);
+             heart.cubicTo(9.3, 4, 11, 5, 12, 6.8);
+             heart.cubicTo(13, 5, 14.7, 4, 16.5, 4);
+             heart.cubicTo(19, 4, 21, 5.8, 21, 8.5);
+             heart.cubicTo(21, 11.5, 19, 15, 12, 20);
+             heart.closeSubpath();
+             fill(p, heart, c);
+         }},
+        {QStringLiteral("star_rounded"),
+         [](QPainter &p, const QColor &c) {
+             QPainterPath star;
+             for (int i = 0; i < 10; ++i) {
+                 const qreal r = i % 2 ? 4.2 : 9.0;
+                 const qreal a = -M_PI / 2 + M_PI * i / 5;
+                 const QPointF pt(12 + r * qCos(a), 12.6 + r * qSin(a));
+                 if (i == 0)
+                     star.moveTo(pt);
+                 else
+                     star.lineTo(pt);
+             }
+             star.closeSubpath();
+             p.setPen(QPen(c, 1.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+             p.setBrush(c);
+             p.drawPath(star);
+         }},
+        {QStringLiteral("emoji_emotions"),
+         [](QPainter &p, const QColor &c) {
+             stroke(p, circle(12, 12, 8.5), c, 1.8);
+             fill(p, circle(9, 10, 1.2), c);
+             fill(p, circle(15, 10, 1.2), c);
+             QPainterPath smile;
+             smile.moveTo(7.8, 13.5);
+             smile.cubicTo(9.5, 17.5, 14.5, 17.5, 16.2, 13.5);
+             smile.closeSubpath();
+             fill(p, smile, c);
+         }},
     };
     return table;
 }

@@ -1,131 +1,90 @@
 #include "win32/win32_host.h"
 
-#include <QAbstractNativeEventFilter>
+#include "win32/win32_platform.h"
+
+#include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QQuickView>
+#include <QWindow>
 
-#include <dwmapi.h>
-#include <fcntl.h>
-#include <io.h>
-#include <shellapi.h>
-
-#include <cstdio>
-#include <iostream>
-
-#ifndef DWMWA_USE_IMMERSIVE_DARK_MODE
-#define DWMWA_USE_IMMERSIVE_DARK_MODE 20
-#endif
+#include <memory>
 
 namespace quorvel::host::win32 {
 
 namespace {
 
-constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize";
-constexpr wchar_t kLightThemeValue[] = L"AppsUseLightTheme";
+// The frame around the view and the Qt window that stands for it.
+struct Frame {
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<QWindow> foreign;
+    QQuickView *view = nullptr;
 
-void redirect(FILE *stream, int fd)
-{
-    FILE *unused = nullptr;
-    if (freopen_s(&unused, "CONOUT$", "w", stream) != 0) {
-        // Reopening failed: fall back to the descriptor standard output has.
-        _dup2(_fileno(stdout), fd);
-    }
-}
-
-// Re-applies the title-bar theme when the colourisation changes, and asks the
-// engine to pick up installed or removed fonts.
-class MessageFilter final : public QAbstractNativeEventFilter {
-public:
-    explicit MessageFilter(HWND window) : m_window(window) {}
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    // Takes the view out of the frame, so that neither Windows (destroying the
+    // frame's children) nor Qt (deleting the frame's QWindow children) ends it.
+    void releaseView()
     {
-        if (eventType != "windows_generic_MSG")
-            return false;
-        const MSG *msg = static_cast<const MSG *>(message);
-        if (msg->hwnd != m_window)
-            return false;
-        switch (msg->message) {
-        case WM_DWMCOLORIZATIONCOLORCHANGED:
-            applySystemTheme(m_window);
-            break;
-        case WM_FONTCHANGE:
-            // Qt rebuilds its font database when the application font is set again.
-            QGuiApplication::setFont(QGuiApplication::font());
-            break;
-        default:
-            break;
-        }
-        return false;  // let Qt handle the message as usual
+        if (view == nullptr)
+            return;
+        view->hide();
+        view->setParent(nullptr);
+        view = nullptr;
     }
-
-private:
-    HWND m_window;
 };
 
 } // namespace
 
-void attachConsole()
+WindowHooks frameHooks()
 {
-    if (!::AttachConsole(ATTACH_PARENT_PROCESS)) {
-        if (!::IsDebuggerPresent() || !::AllocConsole())
-            return;
-    }
-    redirect(stdout, 1);
-    redirect(stderr, 2);
-    std::ios::sync_with_stdio();
-}
-
-std::string toUtf8(const wchar_t *utf16)
-{
-    if (utf16 == nullptr || *utf16 == L'\0')
-        return {};
-    const int size = ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 0)
-        return {};
-    std::string out(size_t(size) - 1, '\0');  // size counts the terminating NUL
-    const int written =
-        ::WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, utf16, -1, out.data(), size, nullptr, nullptr);
-    if (written == 0)
-        return {};
-    return out;
-}
-
-QStringList commandLineArguments()
-{
-    int argc = 0;
-    wchar_t **argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
-    if (argv == nullptr)
-        return {};
-    QStringList out;
-    for (int i = 1; i < argc; ++i)  // the first element is the program path
-        out << QString::fromStdString(toUtf8(argv[i]));
-    ::LocalFree(argv);
-    return out;
-}
-
-void applySystemTheme(HWND window)
-{
-    DWORD light = 1;
-    DWORD size = sizeof(light);
-    const LSTATUS rc = ::RegGetValueW(HKEY_CURRENT_USER, kPersonalizeKey, kLightThemeValue, RRF_RT_REG_DWORD, nullptr,
-                                      &light, &size);
-    if (rc != ERROR_SUCCESS)
-        return;
-    const BOOL dark = light == 0 ? TRUE : FALSE;
-    ::DwmSetWindowAttribute(window, DWMWA_USE_IMMERSIVE_DARK_MODE, &dark, sizeof(dark));
-}
-
-void prepareMainWindow(QQuickView &view)
-{
-    const HWND window = reinterpret_cast<HWND>(view.winId());
-    applySystemTheme(window);
-    static MessageFilter *filter = nullptr;
-    if (!filter) {
-        filter = new MessageFilter(window);
-        QGuiApplication::instance()->installNativeEventFilter(filter);
-    }
+    auto frame = std::make_shared<Frame>();
+    WindowHooks hooks;
+    hooks.prepare = [frame](QQuickView &view) {
+        // The frame's events reach the Frame that owns it, so they hold a plain pointer.
+        Frame *const f = frame.get();
+        MainWindow::Events events;
+        events.onCreate = [f, &view](MainWindow &window) {
+            // The view becomes a child of the frame and fills its client area.
+            f->foreign.reset(QWindow::fromWinId(reinterpret_cast<WId>(window.handle())));
+            if (!f->foreign)
+                return false;
+            view.setParent(f->foreign.get());
+            f->view = &view;
+            window.setContent(reinterpret_cast<HWND>(view.winId()));
+            return true;
+        };
+        // Qt rebuilds its font database when the application font is set again.
+        events.onFontsChanged = [] { QGuiApplication::setFont(QGuiApplication::font()); };
+        // The user closed the window: the engine ends with the event loop (exit code 0).
+        events.onDestroy = [f] {
+            f->releaseView();
+            QCoreApplication::quit();
+        };
+        frame->window = std::make_unique<MainWindow>(std::move(events));
+        frame->window->setMinimumSize(SIZE{view.minimumWidth(), view.minimumHeight()});
+        const QRect geometry = view.geometry();
+        if (!frame->window->create(view.title().toStdWString(), POINT{geometry.x(), geometry.y()},
+                                   SIZE{geometry.width(), geometry.height()}))
+            return false;
+        frame->window->setQuitOnClose(true);
+        return true;
+    };
+    hooks.show = [frame](QQuickView &view) {
+        // The frame is shown hidden from the screen so the view can draw; it
+        // appears when the first frame is there.
+        frame->window->showCloaked();
+        view.show();
+        QObject::connect(&view, &QQuickWindow::frameSwapped, &view, [frame] {
+            if (frame->window)
+                frame->window->reveal();
+        },
+                         Qt::SingleShotConnection);
+    };
+    hooks.finish = [frame](QQuickView &) {
+        frame->releaseView();
+        frame->window.reset();
+        frame->foreign.reset();
+    };
+    return hooks;
 }
 
 } // namespace quorvel::host::win32

@@ -186,7 +186,9 @@ void JanusRoomClient::beginAttempt()
         if (current(gen) && !m_connected)
             fail(QStringLiteral("the room did not answer in time"));
     });
-    m_signal = std::make_unique<JanusSignal>(m_options.signal);
+    JanusSignalOptions signal = m_options.signal;
+    signal.token = m_cred.token;
+    m_signal = std::make_unique<JanusSignal>(signal);
     m_signal->onClosed = [this, gen](const QString &reason) {
         if (current(gen))
             fail(reason);

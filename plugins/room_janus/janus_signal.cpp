@@ -284,6 +284,8 @@ void JanusSignal::send(QJsonObject request, Answer done, bool ackIsFinal)
     request.insert(QStringLiteral("transaction"), tx);
     if (m_session && !request.contains(QLatin1String("session_id")))
         request.insert(QStringLiteral("session_id"), m_session);
+    if (!m_options.token.isEmpty())
+        request.insert(QStringLiteral("token"), m_options.token);
     d->pending.insert(tx, Pending{std::move(done), ackIsFinal});
     QTimer::singleShot(m_options.requestTimeoutMs, m_context.get(), [this, tx] {
         if (!d->pending.contains(tx))

@@ -44,6 +44,9 @@ struct JanusSignalOptions {
     int requestTimeoutMs = 10000;
     // Well inside the server's session time-out (60 s by default).
     int keepaliveMs = 15000;
+    // The entry the room's token carries: where the server admits only
+    // holders of an entry, every request shows it.
+    QString token;
 };
 
 class JanusSignal {

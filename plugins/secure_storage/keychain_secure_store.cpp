@@ -1,5 +1,6 @@
 // Secure credential storage on the desktop keyring (Secret Service on Linux,
-// Credential Manager on Windows). When no keyring answers, secrets are kept in
+// Credential Manager on Windows: QtKeychain's default build writes generic
+// credentials there). When no keyring answers, secrets are kept in
 // memory for this run only: never in a plain file.
 
 #include "platform/platform_registry.h"
@@ -16,13 +17,25 @@ namespace {
 
 constexpr auto kService = "quorvel";
 
+// The entry's name in the keyring. On Windows QtKeychain names a Credential
+// Manager entry by the key alone (the service is not part of it), so the
+// program's name goes in front to keep its entries apart from other programs'.
+QString entryName(const QString &key)
+{
+#ifdef Q_OS_WIN
+    return QString::fromLatin1(kService) + QLatin1Char('/') + key;
+#else
+    return key;
+#endif
+}
+
 class KeychainSecureStore final : public quorvel::SecureStore {
 public:
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
         if (!m_memoryOnly) {
             auto *job = new QKeychain::ReadPasswordJob(QString::fromLatin1(kService));
-            job->setKey(key);
+            job->setKey(entryName(key));
             job->start();
             co_await qCoro(job, &QKeychain::Job::finished);
             const auto error = job->error();
@@ -41,7 +54,7 @@ public:
     {
         if (!m_memoryOnly) {
             auto *job = new QKeychain::WritePasswordJob(QString::fromLatin1(kService));
-            job->setKey(key);
+            job->setKey(entryName(key));
             job->setTextData(value);
             job->start();
             co_await qCoro(job, &QKeychain::Job::finished);
@@ -58,7 +71,7 @@ public:
         if (m_memoryOnly)
             co_return;
         auto *job = new QKeychain::DeletePasswordJob(QString::fromLatin1(kService));
-        job->setKey(key);
+        job->setKey(entryName(key));
         job->start();
         co_await qCoro(job, &QKeychain::Job::finished);
         const auto error = job->error();

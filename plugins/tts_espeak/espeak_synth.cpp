@@ -1,6 +1,8 @@
 #include "espeak_synth.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <espeak-ng/speak_lib.h>
 
@@ -53,7 +55,14 @@ public:
         if (m_started)
             return m_info;
         m_started = true;
-        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, nullptr, espeakINITIALIZE_DONT_EXIT);
+        // An installed copy carries its espeak-ng-data beside the program
+        // (Windows); otherwise espeak-ng finds the system's own.
+        const QString programDir = QCoreApplication::applicationDirPath();
+        const QByteArray bundled = QFile::encodeName(programDir);
+        const bool haveBundled =
+            !programDir.isEmpty() && QFileInfo(programDir + QStringLiteral("/espeak-ng-data")).isDir();
+        const int rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 100, haveBundled ? bundled.constData() : nullptr,
+                                           espeakINITIALIZE_DONT_EXIT);
         if (rate <= 0) {
             m_info.error = QStringLiteral("espeak-ng could not be initialised (code %1)").arg(rate);
             return m_info;

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QHash>
 #include <QRegularExpression>
+
+#include <algorithm>
+#include <iostream>
 
 using namespace quorvel;
 
@@ -113,6 +117,50 @@ TEST(QuotientBankTest, WritingRules)
     EXPECT_EQ(endsCan, 10);
     EXPECT_EQ(endsBare, 10);
     EXPECT_EQ(other, 15);
+}
+
+// The order of the options tells the points (A 1, B 2, C 3), so their form
+// must not: a parent or a child picking by the look of an answer should fare
+// no better than by chance (a third).
+TEST(QuotientBankTest, NoAnswerGivesItselfAwayByItsForm)
+{
+    const auto &bank = QuotientQuestions::allQuestions();
+    // One answer text, one question: the same words could otherwise count
+    // one point in one question and two in another.
+    QHash<QString, int> owner;
+    for (const QuotientQuestion &q : bank)
+        for (const QString &o : q.options) {
+            EXPECT_FALSE(owner.contains(o)) << o.toStdString() << " in questions " << owner.value(o) << " and " << q.id;
+            owner.insert(o, q.id);
+        }
+
+    // Two guessers: one takes the longest option, one avoids an option that
+    // says "not" (不, 沒); among equals each picks at random.
+    const QRegularExpression negation(QStringLiteral("[不沒]"));
+    const auto hitRate = [&](auto &&keep) {
+        double hits = 0;
+        for (const QuotientQuestion &q : bank) {
+            QList<int> picks;
+            for (int k = 0; k < q.options.size(); ++k)
+                if (keep(q, k))
+                    picks << k;
+            if (picks.isEmpty())
+                picks = {0, 1, 2};
+            if (picks.contains(2))
+                hits += 1.0 / double(picks.size());
+        }
+        return hits / double(bank.size());
+    };
+    const double byLength = hitRate([](const QuotientQuestion &q, int k) {
+        qsizetype longest = 0;
+        for (const QString &o : q.options)
+            longest = std::max(longest, o.size());
+        return q.options.at(k).size() == longest;
+    });
+    const double byNegation = hitRate([&](const QuotientQuestion &q, int k) { return !q.options.at(k).contains(negation); });
+    std::cout << "mature answer found by length " << byLength * 100 << " %, by avoiding negation " << byNegation * 100 << " %\n";
+    EXPECT_LE(byLength, 0.45);
+    EXPECT_LE(byNegation, 0.45);
 }
 
 TEST(QuotientBankTest, AgeGroups)

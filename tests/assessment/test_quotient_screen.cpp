@@ -314,6 +314,29 @@ TEST_F(QuotientScreenTest, EarlierAssessmentsOfTheSameChildAndTheChange)
     EXPECT_EQ(vm->changeCaption(), QStringLiteral("箭頭為與 %1 那次測評相比的變化").arg(earlier));
 }
 
+// The line under the chart says whose view the result is and that it is no
+// intelligence test or diagnosis; there is none before a result exists.
+TEST_F(QuotientScreenTest, TheChartNoteNamesWhoseViewItIs)
+{
+    const QString use = QStringLiteral("，用來引導平日的陪伴和練習，不是智力測驗，也不是診斷。");
+    const struct {
+        bool parent;
+        QString note;
+    } cases[] = {{true, QStringLiteral("這是家長對孩子日常表現的觀察") + use},
+                 {false, QStringLiteral("這是孩子對自己日常表現的描述") + use}};
+    for (const auto &c : cases) {
+        auto vm = open();
+        vm->chooseVersion(c.parent);
+        EXPECT_EQ(vm->chartNote(), QString());
+        answerAll(*vm, 1);
+        vm->submit(QString(), QString());
+        ASSERT_TRUE(vm->showingResult());
+        EXPECT_EQ(vm->chartNote(), c.note);
+        vm->retake();
+        EXPECT_EQ(vm->chartNote(), QString());
+    }
+}
+
 TEST_F(QuotientScreenTest, ExportWritesTheReportBesideTheDocuments)
 {
     auto vm = open();
@@ -505,6 +528,13 @@ TEST_F(QuotientPageTest, AnswersAWholeAgeGroupAndSeesTheResult)
     EXPECT_TRUE(shows(QStringLiteral("孩子姓名：小安")));
     EXPECT_TRUE(shows(QStringLiteral("年齡段：小學高")));
     EXPECT_TRUE(shows(QStringLiteral("個性化解讀")));
+    // Said once, under the chart.
+    const QStringList texts = visibleTexts(window.contentItem());
+    EXPECT_EQ(texts.filter(QStringLiteral("不是智力測驗")).size(), 1) << seen();
+    auto *note = page->findChild<QQuickItem *>(QStringLiteral("chartNote"));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->property("text").toString(), QStringLiteral("這是家長對孩子日常表現的觀察，用來引導平日的陪伴和練習，不是智力測驗，也不是診斷。"));
+    EXPECT_EQ(note->property("textFormat").toInt(), int(Qt::PlainText));
     EXPECT_TRUE(shows(QStringLiteral("重新測評")));
     EXPECT_TRUE(shows(QStringLiteral("導出結果")));
     EXPECT_TRUE(shows(QStringLiteral("德商")));
@@ -514,6 +544,7 @@ TEST_F(QuotientPageTest, AnswersAWholeAgeGroupAndSeesTheResult)
     EXPECT_TRUE(chart->isVisible());
     EXPECT_EQ(chart->scores().size(), 10);
     EXPECT_GT(chart->width(), 100);
+    EXPECT_GE(note->mapToScene(QPointF(0, 0)).y(), chart->mapToScene(QPointF(0, chart->height())).y());
 
     auto *vm = page->findChild<QuotientAssessmentViewModel *>();
     ASSERT_TRUE(vm && vm->record());

@@ -10,6 +10,8 @@
 
 #include <QRegularExpression>
 #include <QSet>
+#include <cstdio>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -496,6 +498,8 @@ TEST(ShippedCourse, OneLocaleAndOneRuleFor着And著)
         {"訊息", "消息"},   {"聯絡簿", "家校聯繫本"}, {"聯絡本", "家校聯繫本"}, {"段考", "考試"}, {"會考", "升學考試"},
         {"國中", "初中"},   {"國小", "小學"},     {"幼稚園", "幼兒園"}, {"安親班", "課後班"}, {"才藝班", "興趣班"},
         {"把拔", "爸爸"},   {"馬麻", "媽媽"},     {"阿公", "爺爺或外公"}, {"阿嬤", "奶奶或外婆"},
+        {"姊", "姐"},       {"群組", "群"},       {"便當", "飯盒"},     {"簡訊", "短信"},     {"資訊", "信息"},
+        {"短片", "短視頻"},
     };
     // 著 is read zhù only in these words; everywhere else the course writes 着,
     // the form the read-aloud's polyphone table knows.
@@ -547,4 +551,298 @@ TEST(ShippedCourse, PromisesFirstPagesAndReviewsFollowOneTemplate)
     for (const auto &[sentence, lessons] : golden)
         EXPECT_EQ(lessons.size(), 1u) << sentence.toStdString() << " is the golden sentence of " << lessons.size()
                                       << " lessons, the first " << lessons.front();
+}
+
+namespace {
+
+// The sentences of a text that are long enough to count as repeated when they
+// come back (a short 「好。」 may well be said twice).
+QStringList sentencesOf(const QString &text)
+{
+    static const QRegularExpression sentence(QStringLiteral("[^。！？]*[。！？]"));
+    QStringList out;
+    for (auto it = sentence.globalMatch(text); it.hasNext();) {
+        QString s = it.next().captured(0).trimmed();
+        s.remove(QRegularExpression(QStringLiteral("^[「」『』]+")));
+        if (characters(s) >= 8)
+            out << s;
+    }
+    return out;
+}
+
+// A lesson's texts grouped the way they are read in one go: a page, the deep
+// reading, the feedback of one judgement …
+std::vector<std::pair<std::string, QStringList>> lessonFields(const Season &s, const Week &w)
+{
+    std::vector<std::pair<std::string, QStringList>> out;
+    const std::string at = where(s, w);
+    for (const Slide &slide : w.slides)
+        out.emplace_back(at + " page " + std::to_string(slide.n), slide.paras);
+    if (!w.a)
+        return out;
+    const LessonA &a = *w.a;
+    out.emplace_back(at + " opening", a.opening);
+    out.emplace_back(at + " cheatsheet", a.cheatsheet);
+    out.emplace_back(at + " needtoknow", a.needtoknow);
+    out.emplace_back(at + " misconceptions", a.misconceptions);
+    out.emplace_back(at + " action", a.steps + a.bonusText);
+    out.emplace_back(at + " golden", a.golden);
+    for (const SceneChoice &c : a.choices) {
+        out.emplace_back(at + " judgement 「" + c.scene.toStdString() + "」 options", c.options);
+        out.emplace_back(at + " judgement 「" + c.scene.toStdString() + "」 feedback",
+                         c.fb + QStringList{c.sit, c.insight});
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ShippedCourse, NoSentenceOrHeadingIsRepeated)
+{
+    for (const Season &s : course().seasons) {
+        for (const Week &w : s.weeks) {
+            for (const auto &[at, paras] : lessonFields(s, w)) {
+                QSet<QString> seen;
+                for (const QString &p : paras)
+                    for (const QString &sentence : sentencesOf(p)) {
+                        EXPECT_FALSE(seen.contains(sentence)) << at << ": said twice: " << sentence.toStdString();
+                        seen.insert(sentence);
+                    }
+            }
+            // Each section once: in the slide deck (## headings across its pages) and
+            // in the deep reading (### headings). The deep reading may take up a
+            // section title of the slides; that is one section told twice over,
+            // not a doubled one.
+            QStringList slideParas;
+            for (const Slide &slide : w.slides)
+                slideParas += slide.paras;
+            const auto onlyOnce = [&](const QStringList &paras, QLatin1String marker, const char *part) {
+                QSet<QString> headings;
+                for (const QString &p : paras) {
+                    const QString t = p.trimmed();
+                    if (!t.startsWith(marker))
+                        continue;
+                    EXPECT_FALSE(headings.contains(t)) << where(s, w) << " " << part << ": heading twice: " << t.toStdString();
+                    headings.insert(t);
+                }
+            };
+            onlyOnce(slideParas, QLatin1String("## "), "slides");
+            if (w.a)
+                onlyOnce(w.a->needtoknow, QLatin1String("### "), "deep reading");
+        }
+    }
+}
+
+TEST(ShippedCourse, RepetitionCheckReadsSentences)
+{
+    // The check above relies on this split: the 14-fold sentence it was written for
+    // comes back as one sentence many times, short replies do not count.
+    const QString s = QStringLiteral("日常家務是家人的份，不付錢。");
+    const QStringList parts = sentencesOf(QStringLiteral("「好。」零花錢要穩定而且固定。") + s + s);
+    EXPECT_EQ(parts, (QStringList{QStringLiteral("零花錢要穩定而且固定。"), s, s}));
+}
+
+TEST(ShippedCourse, OneFormOfEveryCharacter)
+{
+    // Variant forms of characters the course writes one way (the interface's
+    // traditional forms): a mix would look careless and splits course search.
+    static const char *variants[][2] = {
+        {"卧", "臥"}, {"祕", "秘"}, {"占", "佔"}, {"裏", "裡"}, {"臺", "台"}, {"爲", "為"},
+        {"够", "夠"}, {"温", "溫"}, {"啓", "啟"}, {"衆", "眾"}, {"綫", "線"}, {"峯", "峰"},
+    };
+    for (const Season &s : course().seasons)
+        for (const Week &w : s.weeks)
+            for (const auto &[at, text] : lessonTexts(s, w))
+                for (const auto &v : variants)
+                    EXPECT_FALSE(text.contains(QString::fromUtf8(v[0])))
+                        << at << ": " << v[0] << " (the course writes " << v[1] << "): " << text.toStdString();
+}
+
+TEST(ShippedCourse, DeepReadingPagesOpenAlike)
+{
+    static const QString opener = QStringLiteral("深度學習稿：");
+    int pages = 0;
+    for (const Season &s : course().seasons)
+        for (const Week &w : s.weeks)
+            for (const Slide &slide : w.slides) {
+                if (!slide.isDeepScript())
+                    continue;
+                ++pages;
+                const QString first = slide.paras.value(0);
+                EXPECT_TRUE(first.startsWith(opener) && characters(first) > characters(opener) + 1)
+                    << where(s, w) << ": the deep-learning page opens 「" << first.left(20).toStdString() << "」";
+            }
+    EXPECT_GT(pages, 0);
+}
+
+TEST(ShippedCourse, JudgementOptionsQuoteWhatTheParentSays)
+{
+    // An option is what the parent says, in 「」 (it may lead with what they do:
+    // 蹲下：「……」), or, where the parent says nothing, a stage direction in （）.
+    for (const Season &s : course().seasons)
+        for (const Week &w : s.weeks) {
+            if (!w.a)
+                continue;
+            for (const SceneChoice &c : w.a->choices)
+                for (const QString &o : c.options) {
+                    const bool quoted = o.contains(u'「') && o.indexOf(u'」') > o.indexOf(u'「');
+                    const bool direction = o.startsWith(u'（') && o.endsWith(u'）') && !o.contains(u'「');
+                    EXPECT_TRUE(quoted || direction) << where(s, w) << " 「" << c.scene.toStdString() << "」: "
+                                                     << o.toStdString();
+                }
+        }
+}
+
+TEST(ShippedCourse, ANamedChildKeepsOneAge)
+{
+    // 「八歲的柏宇」 in one lesson and 「七歲的柏宇」 in another reads as a mistake.
+    static const QRegularExpression named(
+        QStringLiteral("([零一二兩三四五六七八九十]{1,3}(?:歲半?|個多?月大?))的(\\p{Han}{2})"));
+    static const QSet<QString> notNames = {
+        QStringLiteral("哥哥"), QStringLiteral("姐姐"), QStringLiteral("弟弟"), QStringLiteral("妹妹"),
+        QStringLiteral("兒子"), QStringLiteral("女兒"), QStringLiteral("孩子"), QStringLiteral("寶寶"),
+        QStringLiteral("孫子"), QStringLiteral("孫女"), QStringLiteral("老大"), QStringLiteral("老二"),
+        QStringLiteral("小孩"), QStringLiteral("男孩"), QStringLiteral("女孩"), QStringLiteral("學生"),
+        QStringLiteral("同學"), QStringLiteral("表哥"), QStringLiteral("表姐"), QStringLiteral("身體"),
+    };
+    std::map<QString, std::pair<QString, std::string>> firstSeen;  // name -> (age, where)
+    for (const Season &s : course().seasons)
+        for (const Week &w : s.weeks)
+            for (const auto &[at, text] : lessonTexts(s, w))
+                for (auto it = named.globalMatch(text); it.hasNext();) {
+                    const auto m = it.next();
+                    if (notNames.contains(m.captured(2)))
+                        continue;
+                    const auto [seen, inserted] = firstSeen.try_emplace(m.captured(2), m.captured(1), at);
+                    EXPECT_TRUE(inserted || seen->second.first == m.captured(1))
+                        << m.captured(2).toStdString() << " is " << seen->second.first.toStdString() << " in "
+                        << seen->second.second << " but " << m.captured(1).toStdString() << " in " << at;
+                }
+    EXPECT_GT(firstSeen.size(), 20u);
+}
+
+namespace {
+
+// Surface features of an option a reader could pick by without reading the
+// situation. Each is a yes/no property of one option.
+struct Cue {
+    const char *name;
+    bool (*has)(const QString &);
+};
+
+bool containsAny(const QString &text, std::initializer_list<const char *> words)
+{
+    return std::any_of(words.begin(), words.end(), [&](const char *w) { return text.contains(QString::fromUtf8(w)); });
+}
+
+const Cue kCues[] = {
+    {"question mark", [](const QString &o) { return o.contains(u'？') || o.contains(u'?'); }},
+    {"negation", [](const QString &o) { return containsAny(o, {"不", "沒", "別", "無", "未", "莫", "勿"}); }},
+    {"quotation", [](const QString &o) { return o.contains(u'「'); }},
+    {"first person", [](const QString &o) { return o.contains(u'我'); }},
+    {"softener",
+     [](const QString &o) {
+         return containsAny(o, {"吧", "呢", "喔", "哦", "呀", "啊", "嘛", "啦", "好嗎", "好不好", "一下"});
+     }},
+    {"exclamation", [](const QString &o) { return o.contains(u'！') || o.contains(u'!'); }},
+    {"two sentences",
+     [](const QString &o) {
+         static const QRegularExpression end(QStringLiteral("[。！？](?=.*[^」）\\s])"));
+         return end.match(o).hasMatch();
+     }},
+};
+
+struct CueRate {
+    double with = 0, without = 0;  // expected share of right guesses
+    int separated = 0;             // judgements where the cue tells the options apart
+};
+
+// A guesser that, wherever the feature tells the options apart, picks at random
+// among the options that have it (or, for `without`, that lack it). By chance it
+// is right in 1 of n; a rate well above that means the feature points to the
+// right answer.
+CueRate guessRate(const std::vector<const SceneChoice *> &judgements, const std::function<bool(const SceneChoice &, int)> &has)
+{
+    CueRate r;
+    for (const SceneChoice *c : judgements) {
+        std::vector<int> yes, no;
+        for (int i = 0; i < int(c->options.size()); ++i)
+            (has(*c, i) ? yes : no).push_back(i);
+        if (yes.empty() || no.empty())
+            continue;
+        ++r.separated;
+        const auto hit = [&](const std::vector<int> &pick) {
+            return std::count(pick.begin(), pick.end(), c->ok) ? 1.0 / double(pick.size()) : 0.0;
+        };
+        r.with += hit(yes);
+        r.without += hit(no);
+    }
+    if (r.separated > 0) {
+        r.with /= r.separated;
+        r.without /= r.separated;
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(ShippedCourse, NoSurfaceCuePointsToTheRightOption)
+{
+    // Read without the situation, an option's form must not give the answer away:
+    // no feature may let a guesser beat 45 % (chance is about 33 %) over a season.
+    constexpr double limit = 0.45;
+    constexpr int evidence = 10;  // fewer separated judgements than this prove nothing
+    for (const Season &s : course().seasons) {
+        std::vector<const SceneChoice *> scored;
+        for (const Week &w : s.weeks)
+            if (w.a)
+                for (const SceneChoice &c : w.a->choices)
+                    if (c.ok >= 0)
+                        scored.push_back(&c);
+        ASSERT_FALSE(scored.empty()) << s.id.toStdString();
+        std::vector<std::pair<std::string, CueRate>> rates;
+        for (const Cue &cue : kCues)
+            rates.emplace_back(cue.name, guessRate(scored, [&](const SceneChoice &c, int i) { return cue.has(c.options[i]); }));
+        const auto lengthIs = [](bool longest) {
+            return [longest](const SceneChoice &c, int i) {
+                int extreme = characters(c.options[0]);
+                for (const QString &o : c.options)
+                    extreme = longest ? std::max(extreme, characters(o)) : std::min(extreme, characters(o));
+                return characters(c.options[i]) == extreme;
+            };
+        };
+        rates.emplace_back("the longest", guessRate(scored, lengthIs(true)));
+        rates.emplace_back("the shortest", guessRate(scored, lengthIs(false)));
+        std::printf("%s: a guesser right by each surface cue (%zu scored judgements)\n", s.id.toUtf8().constData(),
+                    scored.size());
+        for (const auto &[name, r] : rates) {
+            std::printf("  %-14s picking options with it %3.0f %%, without it %3.0f %%  (%d judgements told apart)\n",
+                        name.c_str(), r.with * 100, r.without * 100, r.separated);
+            if (r.separated < evidence)
+                continue;
+            EXPECT_LE(r.with, limit) << s.id.toStdString() << ": options with " << name << " are right too often";
+            EXPECT_LE(r.without, limit) << s.id.toStdString() << ": options without " << name << " are right too often";
+        }
+    }
+}
+
+TEST(ShippedCourse, CueGuesserCountsOnlyJudgementsTheCueSeparates)
+{
+    // Three judgements: the feature is on the right option in the first, on a wrong
+    // one in the second and on every option in the third (which tells nothing).
+    SceneChoice a, b, c;
+    a.options = {QStringLiteral("「甲？」"), QStringLiteral("「乙。」"), QStringLiteral("「丙。」")};
+    a.ok = 0;
+    b.options = {QStringLiteral("「甲。」"), QStringLiteral("「乙？」"), QStringLiteral("「丙。」")};
+    b.ok = 0;
+    c.options = {QStringLiteral("「甲？」"), QStringLiteral("「乙？」"), QStringLiteral("「丙？」")};
+    c.ok = 2;
+    const CueRate r = guessRate({&a, &b, &c}, [](const SceneChoice &ch, int i) { return kCues[0].has(ch.options[i]); });
+    EXPECT_EQ(r.separated, 2);
+    EXPECT_DOUBLE_EQ(r.with, 0.5);             // right in a, wrong in b
+    EXPECT_DOUBLE_EQ(r.without, (0 + 0.5) / 2);  // a: 乙/丙 wrong; b: 甲 or 丙, half right
+    // Two sentences: a full stop inside the quotation before more words.
+    EXPECT_TRUE(kCues[6].has(QStringLiteral("「灑了。一起擦。」")));
+    EXPECT_FALSE(kCues[6].has(QStringLiteral("「灑了，一起擦。」")));
+    EXPECT_TRUE(kCues[6].has(QStringLiteral("蹲下：「他累了。」回家再問。")));
 }

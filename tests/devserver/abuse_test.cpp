@@ -3,6 +3,7 @@
 // file locked by another process.
 
 #include "admin.h"
+#include "connection.h"
 #include "devserver_fixture.h"
 #include "printable.h"
 #include "seed.h"
@@ -219,6 +220,80 @@ TEST(ServerConnections, SlowAndIdleClientsDoNotHoldUpTheRest)
     EXPECT_EQ(s.login(2s), 200);
     stop = true;
     trickle.join();
+}
+
+TEST(ServerConnections, HundredsOfSlowAndIdleClientsDoNotHoldUpTheRest)
+{
+    // 150 clients trickling requests and 150 sending nothing, far more than
+    // there are workers: a login is still answered while all of them are
+    // held, none of them on a worker.
+    SmallServer s(4);
+    std::vector<std::unique_ptr<RawConnection>> slow, idle;
+    for (int i = 0; i < 150; ++i) {
+        slow.push_back(std::make_unique<RawConnection>(s.port));
+        slow.back()->send("POST /api/v1/feedback HTTP/1.1\r\nHost: x\r\nContent-Length: 40\r\n\r\n{");
+        idle.push_back(std::make_unique<RawConnection>(s.port));
+    }
+    std::atomic<bool> stop = false;
+    std::thread trickle([&] {
+        while (!stop) {
+            for (auto &c : slow)
+                c->send(" ");
+            std::this_thread::sleep_for(200ms);
+        }
+    });
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(s.login(3s), 200);
+    EXPECT_EQ(s.login(3s), 200);
+    EXPECT_GE(s.server->heldConnections(), 290u) << "the slow and idle ones are still there, waiting";
+    stop = true;
+    trickle.join();
+}
+
+TEST(RequestGate, KnowsAWholeRequestFromPartOfOne)
+{
+    const RequestGate::Limits limits{.maxBody = 100, .maxHead = 200};
+    const std::string head = "POST /x HTTP/1.1\r\nHost: h\r\n";
+    const struct {
+        const char *what;
+        std::string bytes;
+        bool whole;
+    } cases[] = {
+        {"head not ended", head, false},
+        {"no body", "GET / HTTP/1.1\r\nHost: h\r\n\r\n", true},
+        {"body on its way", head + "Content-Length: 5\r\n\r\nabc", false},
+        {"body complete", head + "content-length:5\r\n\r\nabcde", true},
+        {"next request after it", head + "Content-Length: 1\r\n\r\naGET", true},
+        {"chunks on their way", head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n", false},
+        {"last chunk, trailer unfinished", head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX: y\r\n", false},
+        {"chunks complete", head + "Transfer-Encoding: chunked\r\n\r\n3;x=1\r\nabc\r\n0\r\n\r\n", true},
+        // What the handling refuses at once goes to it without waiting.
+        {"head too long", head + std::string(300, 'a'), true},
+        {"body too large", head + "Content-Length: 101\r\n\r\n", true},
+        {"chunks too large", head + "Transfer-Encoding: chunked\r\n\r\n65\r\n", true},
+        {"length no number", head + "Content-Length: 1e9\r\n\r\n", true},
+        {"two framings", head + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n", true},
+        {"other coding", head + "Transfer-Encoding: gzip\r\n\r\n", true},
+        {"bad chunk size", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", true},
+    };
+    for (const auto &c : cases) {
+        std::string bytes = c.bytes;
+        std::string reply;
+        EXPECT_EQ(RequestGate::examine(bytes, limits, reply) == RequestGate::Completeness::Whole, c.whole) << c.what;
+        EXPECT_TRUE(reply.empty()) << c.what;
+    }
+
+    // A client that waits for "continue" is told so here, and the request
+    // goes on without the expectation (nobody answers it twice).
+    std::string asks = head + "Expect: 100-continue\r\nContent-Length: 2\r\n\r\n";
+    std::string reply;
+    EXPECT_EQ(RequestGate::examine(asks, limits, reply), RequestGate::Completeness::Partial);
+    EXPECT_EQ(reply, "HTTP/1.1 100 Continue\r\n\r\n");
+    EXPECT_EQ(asks, head + "Content-Length: 2\r\n\r\n");
+    std::string tooMuch = head + "Expect: 100-continue\r\nContent-Length: 200\r\n\r\n";
+    reply.clear();
+    EXPECT_EQ(RequestGate::examine(tooMuch, limits, reply), RequestGate::Completeness::Whole);
+    EXPECT_TRUE(reply.empty()) << "refused, not invited";
 }
 
 TEST(ServerConnections, ARequestHasOneDeadlineForHeadersAndBody)

@@ -65,6 +65,8 @@ protected:
     }
 
     void saveClass(const ClassRecord &c) { store().saveClass(c, isoUtc(nowMs())); }
+    // The identity a user has in rooms.
+    std::string idOf(const std::string &user) const { return server_->signer().publicIdentity(user); }
     Store &store() { return server_->store(); }
 
     Answer call(const std::string &method, const std::string &path, const std::optional<std::string> &token = {},

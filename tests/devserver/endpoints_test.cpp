@@ -194,7 +194,7 @@ TEST_F(ServerTest, RoomTokensGoToTheRightPeopleAndNotIntoEndedClasses)
         const auto room = server_->signer().verifyRoom(a.json["token"].get<std::string>(), nowMs() / 1000);
         ASSERT_TRUE(room) << c.path;
         EXPECT_EQ(room->role, c.role);
-        EXPECT_EQ(room->identity, std::string(c.role) == "host" ? kHost : kStudent);
+        EXPECT_EQ(room->identity, idOf(std::string(c.role) == "host" ? kHost : kStudent));
         EXPECT_EQ(a.json["status"], store().classById(room->classId)->status);
     }
 }
@@ -204,7 +204,7 @@ TEST_F(ServerTest, ClassControlIsForTheHostOnly)
     call("POST", "/api/v1/live/room/live-1/token", studentToken_);
     const std::string other = login("student-2");
     call("POST", "/api/v1/live/room/live-1/token", other);
-    const json someone = {{"identity", "student-2"}};
+    const json someone = {{"identity", idOf("student-2")}};
     const struct {
         const char *suffix;
         std::optional<json> body;
@@ -241,12 +241,14 @@ TEST_F(ServerTest, HostRunsAClassFromStartToEnd)
     EXPECT_FALSE(store().classById("next-1")->recording);
     EXPECT_EQ(host("/mute-all").status, 200);
 
-    const json student = {{"identity", kStudent}};
+    const json student = {{"identity", idOf(kStudent)}};
     EXPECT_EQ(host("/grant", student).status, 404);   // has not joined
     ASSERT_EQ(call("POST", room + "/token", studentToken_).status, 200);
     EXPECT_EQ(host("/grant").status, 400);
     EXPECT_EQ(host("/grant", json{{"identity", 7}}).status, 400);
-    EXPECT_EQ(host("/grant", json{{"identity", kHost}}).status, 400);
+    EXPECT_EQ(host("/grant", json{{"identity", idOf(kHost)}}).status, 400);
+    // The room knows nobody by user id.
+    EXPECT_EQ(host("/grant", json{{"identity", kStudent}}).status, 404);
     EXPECT_EQ(host("/grant", student).status, 200);
     EXPECT_TRUE(store().participant("next-1", kStudent)->canSpeak);
     EXPECT_EQ(host("/revoke", student).status, 200);
@@ -300,7 +302,7 @@ TEST_F(ServerTest, ChatRelayAndHistory)
     EXPECT_EQ(messages[0]["text"], "訊息 7");   // the newest 50, oldest first
     EXPECT_EQ(messages[49]["text"], "老師的話");
     EXPECT_EQ(messages[49]["sender_name"], "主講老師");
-    EXPECT_EQ(messages[0]["sender_name"], "學員 stud");
+    EXPECT_EQ(messages[0]["sender_name"], "學員 " + idOf(kStudent).substr(1, 4));
     EXPECT_TRUE(parseIso8601(messages[0]["created_at"].get<std::string>()));
     EXPECT_EQ(call("GET", room + "?limit=3", studentToken_).json["messages"].size(), 3u);
     EXPECT_EQ(call("GET", room, studentToken_).json["messages"].size(), 50u);

@@ -23,7 +23,8 @@ data=$(mktemp -d /tmp/quorvel-janus-test-XXXXXX)
 export QUORVEL_DEVSERVER_DATA=$data
 QUORVEL_JANUS_WS_PORT=$(free_port)
 QUORVEL_JANUS_HTTP_PORT=$(free_port)
-export QUORVEL_JANUS_WS_PORT QUORVEL_JANUS_HTTP_PORT
+QUORVEL_JANUS_ADMIN_PORT=$(free_port)
+export QUORVEL_JANUS_WS_PORT QUORVEL_JANUS_HTTP_PORT QUORVEL_JANUS_ADMIN_PORT
 trap '"$root/scripts/devserver.sh" media-stop >/dev/null || true; rm -rf "$data"' EXIT
 "$root/scripts/devserver.sh" media-start
 QUORVEL_MEDIA_SETTINGS=$data/media-server.json "$tests" --gtest_filter='JanusLive.*'

@@ -4,6 +4,7 @@
 
 #include "devserver_fixture.h"
 #include "media_server.h"
+#include "tokens.h"
 
 #include <chrono>
 #include <cstdlib>
@@ -27,6 +28,7 @@ public:
     {
         std::lock_guard lock(m);
         calls.push_back("admit " + e.classId + " " + e.identity + " " + e.name + (e.host ? " host" : ""));
+        lastEntry = e.token;
         if (!fail.empty()) {
             error = fail;
             return std::nullopt;
@@ -62,6 +64,7 @@ public:
     std::mutex m;
     std::vector<std::string> calls;
     std::string fail;
+    std::string lastEntry;
 };
 
 class RoomAuthorityTest : public ServerTest {
@@ -79,13 +82,20 @@ TEST_F(RoomAuthorityTest, TokensComeFromTheMediaServer)
     Answer a = post("/api/v1/live/room/live-1/token", studentToken_, Json::object());
     ASSERT_EQ(a.status, 200) << a.body;
     EXPECT_EQ(a.json["wsUrl"], "ws://media.test:8188");
-    EXPECT_EQ(a.json["token"], "cred-live-1-student-1");
+    EXPECT_EQ(a.json["token"], "cred-live-1-" + idOf(kStudent));
     EXPECT_EQ(a.json["status"], "live");
     a = post("/api/v1/live/room/live-1/host-token", hostToken_, Json::object());
     ASSERT_EQ(a.status, 200) << a.body;
-    EXPECT_EQ(a.json["token"], "cred-live-1-teacher-1");
-    EXPECT_EQ(media_->taken(), (std::vector<std::string>{"admit live-1 student-1 學員 stud",
-                                                          "admit live-1 teacher-1 主講老師 host"}));
+    EXPECT_EQ(a.json["token"], "cred-live-1-" + idOf(kHost));
+    EXPECT_EQ(media_->taken(),
+              (std::vector<std::string>{"admit live-1 " + idOf(kStudent) + " 學員 " + idOf(kStudent).substr(1, 4),
+                                        "admit live-1 " + idOf(kHost) + " 主講老師 host"}));
+    // The entry handed to the media server is signed and names the identity and role.
+    const auto entry = server_->signer().verifyEntry(media_->lastEntry);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->identity, idOf(kHost));
+    EXPECT_EQ(entry->role, "host");
+    EXPECT_EQ(entry->classId, "live-1");
 
     // A student asking for the host's entry is refused before the media server hears of it.
     EXPECT_EQ(post("/api/v1/live/room/live-1/host-token", studentToken_, Json::object()).status, 403);
@@ -102,7 +112,7 @@ TEST_F(RoomAuthorityTest, HostCommandsAreCarriedOutOnTheMediaServer)
 {
     ASSERT_EQ(post("/api/v1/live/room/live-1/token", studentToken_, Json::object()).status, 200);
     media_->taken();
-    const Json student = {{"identity", kStudent}};
+    const Json student = {{"identity", idOf(kStudent)}};
     EXPECT_EQ(host("/mute-all").status, 200);
     EXPECT_EQ(host("/grant", student).status, 200);
     EXPECT_EQ(host("/revoke", student).status, 200);
@@ -110,9 +120,9 @@ TEST_F(RoomAuthorityTest, HostCommandsAreCarriedOutOnTheMediaServer)
     EXPECT_EQ(host("/record/stop").status, 200);
     EXPECT_EQ(host("/remove", student).status, 200);
     EXPECT_EQ(media_->taken(),
-              (std::vector<std::string>{"muteAll live-1 except teacher-1", "allow live-1 student-1",
-                                        "hold live-1 student-1", "record live-1", "unrecord live-1",
-                                        "remove live-1 student-1"}));
+              (std::vector<std::string>{"muteAll live-1 except " + idOf(kHost), "allow live-1 " + idOf(kStudent),
+                                        "hold live-1 " + idOf(kStudent), "record live-1", "unrecord live-1",
+                                        "remove live-1 " + idOf(kStudent)}));
     EXPECT_TRUE(store().participant("live-1", kStudent)->removed);
 }
 
@@ -122,7 +132,7 @@ TEST_F(RoomAuthorityTest, OnlyTheHostCommandsAndFailuresChangeNothing)
     const std::string other = login("student-2");
     ASSERT_EQ(post("/api/v1/live/room/live-1/token", other, Json::object()).status, 200);
     media_->taken();
-    const Json target = {{"identity", "student-2"}};
+    const Json target = {{"identity", idOf("student-2")}};
     for (const char *suffix : {"/mute-all", "/grant", "/revoke", "/remove", "/record/start", "/record/stop"})
         EXPECT_EQ(post(std::string("/api/v1/live/room/live-1") + suffix, studentToken_, target).status, 403) << suffix;
     EXPECT_EQ(post("/api/v1/live/room/live-1/grant", std::nullopt, target).status, 401);
@@ -363,12 +373,15 @@ protected:
         if (!file || !*file)
             GTEST_SKIP() << "no media server here; janus_media_test.sh starts one";
         settings_ = *JanusSettings::load(file);
+        settings_.guardIntervalMs = 0;   // each test looks when it means to
         media_ = makeJanusMediaServer(settings_);
     }
     // A class id no earlier run used: the server keeps its rooms.
     static std::string freshClass()
     {
-        return "c" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000000);
+        std::string id(1, 'c');
+        id += std::to_string(std::chrono::steady_clock::now().time_since_epoch().count() % 1000000000);
+        return id;
     }
     JanusSettings settings_;
     std::unique_ptr<MediaServer> media_;
@@ -391,6 +404,95 @@ TEST_F(JanusLive, RoomsEntriesAndCommands)
     EXPECT_TRUE(media_->setRecording(cls, true).ok());
     EXPECT_TRUE(media_->setRecording(cls, false).ok());
     EXPECT_TRUE(media_->remove(cls, "student-1").ok());
+}
+
+// Someone speaking the server's HTTP API with an entry; the answers' "janus".
+class JanusCaller {
+public:
+    JanusCaller(const std::string &httpUrl, std::string entry) : entry_(std::move(entry))
+    {
+        const auto slash = httpUrl.find('/', httpUrl.find("://") + 3);
+        client_ = std::make_unique<httplib::Client>(httpUrl.substr(0, slash));
+        path_ = httpUrl.substr(slash);
+    }
+    Json call(const std::string &suffix, Json body)
+    {
+        body["transaction"] = "t";
+        if (!entry_.empty())
+            body["token"] = entry_;
+        auto res = client_->Post(path_ + suffix, body.dump(), "application/json");
+        return res ? Json::parse(res->body, nullptr, false) : Json();
+    }
+    // A session with a VideoRoom handle; false when the server refused.
+    bool open()
+    {
+        const Json s = call("", {{"janus", "create"}});
+        if (s.value("janus", "") != "success")
+            return false;
+        session_ = std::string(1, '/');
+        session_ += std::to_string(s["data"]["id"].get<unsigned long long>());
+        const Json h = call(session_, {{"janus", "attach"}, {"plugin", "janus.plugin.videoroom"}});
+        handle_ = session_;
+        handle_ += '/';
+        handle_ += std::to_string(h["data"]["id"].get<unsigned long long>());
+        return true;
+    }
+    void join(const std::string &room, const std::string &pin, const std::string &id, const std::string &display)
+    {
+        call(handle_, {{"janus", "message"},
+                       {"body", {{"request", "join"}, {"ptype", "publisher"}, {"room", room}, {"pin", pin},
+                                 {"token", entry_}, {"id", id}, {"display", display}}}});
+    }
+    bool alive() { return call(session_, {{"janus", "keepalive"}}).value("janus", "") == "ack"; }
+
+private:
+    std::unique_ptr<httplib::Client> client_;
+    std::string path_, entry_, session_, handle_;
+};
+
+TEST_F(JanusLive, APublisherUnderAnotherIdentityOrNameIsPutOut)
+{
+    auto &media = media_;
+    const TokenSigner signer(std::string(64, 'k'));
+    const std::string cls = freshClass();
+    auto admit = [&](const std::string &identity, const std::string &name) {
+        const std::string entry = signer.issueEntry({cls, identity, name, "student", 0});
+        std::string error;
+        const auto credential = media->admit({cls, identity, name, false, entry}, error);
+        EXPECT_TRUE(credential) << error;
+        return credential ? *decodeCredential(*credential) : RoomCredential{};
+    };
+    const RoomCredential host = admit("p-host", "主講老師");
+    const RoomCredential a = admit("p-a", "學員 aaaa");
+    const RoomCredential b = admit("p-b", "學員 bbbb");
+    const RoomCredential c = admit("p-c", "學員 cccc");
+
+    EXPECT_FALSE(JanusCaller(settings_.httpUrl, "").open()) << "no entry, no session";
+    EXPECT_FALSE(JanusCaller(settings_.httpUrl, "made-up").open());
+
+    JanusCaller honest(settings_.httpUrl, host.token), posing(settings_.httpUrl, a.token),
+        renamed(settings_.httpUrl, b.token), own(settings_.httpUrl, c.token);
+    for (JanusCaller *caller : {&honest, &posing, &renamed, &own})
+        ASSERT_TRUE(caller->open());
+    honest.join(cls, host.pin, host.identity, host.name);
+    own.join(cls, c.pin, c.identity, c.name);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(media->enforceEntries(), 0) << "everyone as their entry says";
+
+    posing.join(cls, a.pin, "p-someone", a.name);
+    renamed.join(cls, b.pin, b.identity, "主講老師");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(media->enforceEntries(), 2);
+    EXPECT_FALSE(posing.alive());
+    EXPECT_FALSE(renamed.alive());
+    EXPECT_TRUE(honest.alive());
+    EXPECT_TRUE(own.alive());
+    EXPECT_FALSE(JanusCaller(settings_.httpUrl, a.token).open()) << "the misused entry is taken back";
+    EXPECT_TRUE(JanusCaller(settings_.httpUrl, c.token).open());
+
+    // Removal takes the entry back too.
+    EXPECT_TRUE(media->remove(cls, c.identity).ok());
+    EXPECT_FALSE(JanusCaller(settings_.httpUrl, c.token).open());
 }
 
 TEST_F(JanusLive, AWrongKeyMakesNoRoomAndIsNotRepeated)

@@ -305,11 +305,13 @@ TEST_F(LiveAgainstServer, TheHostRunsAClass)
     EXPECT_TRUE(fakes::run(c.stopRecording(id)).ok());
     EXPECT_FALSE(store().classById("next-1")->recording);
     EXPECT_TRUE(fakes::run(c.muteAll(id)).ok());
-    EXPECT_TRUE(fakes::run(c.grant(id, QString::fromLatin1(kStudent))).ok());
+    // The room knows the student by its room identity.
+    const QString student = QString::fromStdString(idOf(kStudent));
+    EXPECT_TRUE(fakes::run(c.grant(id, student)).ok());
     EXPECT_TRUE(store().participant("next-1", kStudent)->canSpeak);
-    EXPECT_TRUE(fakes::run(c.revoke(id, QString::fromLatin1(kStudent))).ok());
+    EXPECT_TRUE(fakes::run(c.revoke(id, student)).ok());
     EXPECT_FALSE(store().participant("next-1", kStudent)->canSpeak);
-    EXPECT_TRUE(fakes::run(c.remove(id, QString::fromLatin1(kStudent))).ok());
+    EXPECT_TRUE(fakes::run(c.remove(id, student)).ok());
     EXPECT_TRUE(store().participant("next-1", kStudent)->removed);
     // Someone who never came: the service says so, and it is shown as a refusal.
     EXPECT_EQ(fakes::run(c.grant(id, QStringLiteral("ghost"))).error, QStringLiteral("操作失敗（404）"));
@@ -333,7 +335,7 @@ TEST_F(LiveAgainstServer, TheHostRunsAClass)
         else
             EXPECT_TRUE(r.body.isEmpty()) << i;
     }
-    EXPECT_EQ(http_->requests[5].body, QByteArray(R"({"identity":"student-1"})"));
+    EXPECT_EQ(http_->requests[5].body, QByteArray::fromStdString(nlohmann::json{{"identity", idOf(kStudent)}}.dump()));
 }
 
 TEST_F(LiveAgainstServer, ClassControlRefusalsAndFailures)
@@ -394,7 +396,7 @@ TEST_F(LiveAgainstServer, ChatRelayHistoryAndLeaveUseTheCopiedLogin)
     ASSERT_TRUE(history);
     ASSERT_EQ(history->size(), 1);
     EXPECT_EQ(history->at(0).text, QStringLiteral("老師好"));
-    EXPECT_EQ(history->at(0).senderName, QStringLiteral("學員 stud"));
+    EXPECT_EQ(history->at(0).senderName, QString::fromStdString("學員 " + idOf(kStudent).substr(1, 4)));
     EXPECT_NEAR(double(history->at(0).createdAtMs), double(ds::nowMs()), 60000.0);
     EXPECT_EQ(http_->requests[1].method, "GET");
     EXPECT_EQ(path(1), QStringLiteral("/api/v1/live/room/live-1/chat?limit=50"));

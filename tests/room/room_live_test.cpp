@@ -4,10 +4,12 @@
 // Exits 77 where there is no media server or no media layer to test with.
 
 #include "devserver_fixture.h"
+#include "janus_signal.h"
 #include "live_peers.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <gtest/gtest.h>
 
 using namespace quorvel;
@@ -59,6 +61,8 @@ protected:
         return a.status;
     }
 
+    QString qid(const std::string &user) const { return QString::fromStdString(idOf(user)); }
+
     std::string cls_;
 };
 
@@ -78,13 +82,13 @@ TEST_F(RoomLive, ThreeClientsShareMessagesMediaAndTheHostsCommands)
     ASSERT_TRUE(s1 && s2);
 
     // Presence: the host saw both come in; each student sees the other two.
-    ASSERT_TRUE(host->waitFor(RoomEvent::ParticipantConnected, "student-2"));
-    EXPECT_EQ(host->count(RoomEvent::ParticipantConnected, kStudent), 1);
+    ASSERT_TRUE(host->waitFor(RoomEvent::ParticipantConnected, qid("student-2")));
+    EXPECT_EQ(host->count(RoomEvent::ParticipantConnected, qid(kStudent)), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s1->room->remoteParticipants().size() == 2; }, 5000));
 
     // The host's camera and microphone arrive at a student.
-    ASSERT_TRUE(s1->waitFor(RoomEvent::TrackPublished, kHost, kMediaWaitMs));
-    const auto teacher = s1->remote(kHost);
+    ASSERT_TRUE(s1->waitFor(RoomEvent::TrackPublished, qid(kHost), kMediaWaitMs));
+    const auto teacher = s1->remote(qid(kHost));
     ASSERT_TRUE(teacher && !teacher->videoTracks().isEmpty() && teacher->audioTrack());
     EXPECT_EQ(teacher->videoTracks().first().source, TrackSource::Camera);
     int frames = 0;
@@ -95,8 +99,8 @@ TEST_F(RoomLive, ThreeClientsShareMessagesMediaAndTheHostsCommands)
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return frames >= 3; }, kMediaWaitMs));
     EXPECT_EQ(size, QSize(640, 360));
-    ASSERT_TRUE(s1->waitFor(RoomEvent::SpeakingChanged, kHost, kMediaWaitMs)) << "the host's tone is heard";
-    EXPECT_TRUE(s1->remote(kHost)->speaking);
+    ASSERT_TRUE(s1->waitFor(RoomEvent::SpeakingChanged, qid(kHost), kMediaWaitMs)) << "the host's tone is heard";
+    EXPECT_TRUE(s1->remote(qid(kHost))->speaking);
 
     // Data messages with Chinese text and emoji, to everyone else, intact.
     const QByteArray chat = QStringLiteral(R"({"type":"chat","name":"學員 小明","text":"老師好 👋🏽，今天學「情緒」🌱","ts":1765000000000})").toUtf8();
@@ -109,20 +113,20 @@ TEST_F(RoomLive, ThreeClientsShareMessagesMediaAndTheHostsCommands)
         ASSERT_TRUE(QTest::qWaitFor([&] { return p->data.size() >= (p == host.get() ? 2 : 3); }, 5000)) << p->identity.toStdString();
         EXPECT_EQ(p->data[0].topic, "chat");
         EXPECT_EQ(p->data[0].payload, chat);
-        EXPECT_EQ(p->data[0].sender, std::optional<QString>(kStudent));
+        EXPECT_EQ(p->data[0].sender, std::optional<QString>(qid(kStudent)));
         EXPECT_EQ(p->data[1].payload, hand);
     }
     EXPECT_EQ(s2->data[2].payload, speak);
-    EXPECT_EQ(s2->data[2].sender, std::optional<QString>(kHost));
+    EXPECT_EQ(s2->data[2].sender, std::optional<QString>(qid(kHost)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return s1->data.size() == 1; }, 5000));
     EXPECT_EQ(s1->data[0].topic, "speak") << "nobody hears their own messages";
 
     // The student allowed to speak publishes; the host mutes everyone.
     ASSERT_TRUE(s1->set(&RoomClient::setMicrophoneEnabled, true).ok());
-    ASSERT_TRUE(host->waitFor(RoomEvent::TrackPublished, kStudent, kMediaWaitMs));
+    ASSERT_TRUE(host->waitFor(RoomEvent::TrackPublished, qid(kStudent), kMediaWaitMs));
     command("/mute-all");
-    ASSERT_TRUE(host->waitFor(RoomEvent::TrackMuted, kStudent));
-    ASSERT_TRUE(s1->waitFor(RoomEvent::TrackMuted, kStudent));
+    ASSERT_TRUE(host->waitFor(RoomEvent::TrackMuted, qid(kStudent)));
+    ASSERT_TRUE(s1->waitFor(RoomEvent::TrackMuted, qid(kStudent)));
     EXPECT_TRUE(s1->room->localParticipant()->audioTrack()->muted);
     EXPECT_FALSE(host->room->localParticipant()->audioTrack()->muted) << "the host is not muted";
 
@@ -131,17 +135,17 @@ TEST_F(RoomLive, ThreeClientsShareMessagesMediaAndTheHostsCommands)
     EXPECT_EQ(command("/record/stop"), 200);
 
     // The host removes student-2: it is out, and the others see it go.
-    command("/remove", {{"identity", "student-2"}});
+    command("/remove", {{"identity", idOf("student-2")}});
     ASSERT_TRUE(s2->waitFor(RoomEvent::Disconnected, {}));
     EXPECT_FALSE(s2->room->isConnected());
-    ASSERT_TRUE(host->waitFor(RoomEvent::ParticipantDisconnected, "student-2"));
-    ASSERT_TRUE(s1->waitFor(RoomEvent::ParticipantDisconnected, "student-2"));
+    ASSERT_TRUE(host->waitFor(RoomEvent::ParticipantDisconnected, qid("student-2")));
+    ASSERT_TRUE(s1->waitFor(RoomEvent::ParticipantDisconnected, qid("student-2")));
     QTest::qWait(500);
     EXPECT_EQ(s2->count(RoomEvent::Reconnecting, {}), 0);
 
     // Leaving.
     s1->leave();
-    ASSERT_TRUE(host->waitFor(RoomEvent::ParticipantDisconnected, kStudent));
+    ASSERT_TRUE(host->waitFor(RoomEvent::ParticipantDisconnected, qid(kStudent)));
 }
 
 TEST_F(RoomLive, AClientWhoseLinkIsCutComesBack)
@@ -152,7 +156,7 @@ TEST_F(RoomLive, AClientWhoseLinkIsCutComesBack)
     TcpCut cut;
     auto s1 = join(kStudent, studentToken_, false, [&](const QString &url) { return cut.route(url); });
     ASSERT_TRUE(s1);
-    ASSERT_TRUE(s1->waitFor(RoomEvent::TrackPublished, kHost, kMediaWaitMs));
+    ASSERT_TRUE(s1->waitFor(RoomEvent::TrackPublished, qid(kHost), kMediaWaitMs));
 
     // The link to the media server goes for two seconds: the server ends the
     // session with it, and the client builds a new one.
@@ -164,14 +168,14 @@ TEST_F(RoomLive, AClientWhoseLinkIsCutComesBack)
     EXPECT_EQ(s1->count(RoomEvent::Disconnected, {}), 0);
 
     // Subscribed again, and in the data room again.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s1->count(RoomEvent::TrackPublished, kHost) >= 2; }, kMediaWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s1->count(RoomEvent::TrackPublished, qid(kHost)) >= 2; }, kMediaWaitMs));
     int frames = 0;
-    s1->room->setVideoSink(s1->remote(kHost)->videoTracks().first().sid, [&](const QImage &) { ++frames; });
+    s1->room->setVideoSink(s1->remote(qid(kHost))->videoTracks().first().sid, [&](const QImage &) { ++frames; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return frames > 0; }, kMediaWaitMs));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return host->publish(QByteArray(R"({"type":"chat","text":"回來了嗎？"})"), "chat").ok() && !s1->data.isEmpty();
     }, 10000));
-    EXPECT_EQ(s1->data.last().sender, std::optional<QString>(kHost));
+    EXPECT_EQ(s1->data.last().sender, std::optional<QString>(qid(kHost)));
 }
 
 TEST_F(RoomLive, AClientWhoseLinkGoesSilentEndsItsOldSessionAndComesBack)
@@ -194,6 +198,155 @@ TEST_F(RoomLive, AClientWhoseLinkGoesSilentEndsItsOldSessionAndComesBack)
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return host->publish(QByteArray(R"({"type":"chat","text":"聽得到嗎？"})"), "chat").ok() && !s1->data.isEmpty();
     }, 10000));
+}
+
+
+namespace {
+
+// Someone speaking the media server's API directly, with whatever entry it holds.
+struct Intruder {
+    std::unique_ptr<JanusSignal> signal;
+    bool closed = false;
+
+    // Opens a session with `entry` shown on every request; the error's text.
+    QString open(const QString &url, const QString &entry)
+    {
+        JanusSignalOptions o;
+        o.token = entry;
+        // A session the server ended is noticed at the next keepalive.
+        o.keepaliveMs = 1000;
+        o.requestTimeoutMs = 3000;
+        signal = std::make_unique<JanusSignal>(o);
+        signal->onClosed = [this](const QString &) { closed = true; };
+        std::optional<QString> error;
+        signal->open(QUrl(url), [&](const QString &e) { error = e; });
+        (void)QTest::qWaitFor([&] { return error.has_value(); }, 10000);
+        return error.value_or(QStringLiteral("no answer"));
+    }
+    qint64 attach(const char *plugin)
+    {
+        std::optional<qint64> handle;
+        signal->attach(QString::fromLatin1(plugin), [&](const QString &, qint64 h) { handle = h; });
+        (void)QTest::qWaitFor([&] { return handle.has_value(); }, 10000);
+        return handle.value_or(0);
+    }
+    JanusReply ask(qint64 handle, const QJsonObject &body)
+    {
+        std::optional<JanusReply> reply;
+        signal->message(handle, body, {}, [&](const JanusReply &r) { reply = r; });
+        (void)QTest::qWaitFor([&] { return reply.has_value(); }, 10000);
+        if (!reply) {
+            JanusReply none;
+            none.error = QStringLiteral("no answer");
+            return none;
+        }
+        return *reply;
+    }
+};
+
+QJsonObject publisherJoin(const devserver::RoomCredential &c, const QString &id, const QString &display)
+{
+    return {{"request", "join"}, {"ptype", "publisher"}, {"room", QString::fromStdString(c.room)},
+            {"pin", QString::fromStdString(c.pin)}, {"token", QString::fromStdString(c.token)},
+            {"id", id}, {"display", display}};
+}
+
+QStringList participantIds(const JanusReply &r)
+{
+    QStringList ids;
+    for (const auto &p : r.data.value("participants").toArray())
+        ids << p.toObject().value("id").toString();
+    return ids;
+}
+
+} // namespace
+
+// The way a student once became a class's host, step by step: each step is refused.
+TEST_F(RoomLive, NobodyTakesAnothersPlaceInAClass)
+{
+    auto host = join(kHost, hostToken_, true);
+    ASSERT_TRUE(host);
+    const auto entry = post("/api/v1/live/room/" + cls_ + "/token", studentToken_, nlohmann::json::object());
+    ASSERT_EQ(entry.status, 200) << entry.body;
+    const QString url = QString::fromStdString(entry.json["wsUrl"].get<std::string>());
+    const auto mine = devserver::decodeCredential(entry.json["token"].get<std::string>());
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->identity, idOf(kStudent));
+
+    // Without an entry of the service's, the media server opens no session at all.
+    Intruder stranger;
+    EXPECT_TRUE(stranger.open(url, {}).contains(QStringLiteral("Unauthorized"))) << "no entry";
+    Intruder forger;
+    EXPECT_TRUE(forger.open(url, QStringLiteral("e30.AAAA")).contains(QStringLiteral("Unauthorized"))) << "made-up entry";
+
+    // With its own entry a student sees who is in the room: room identities
+    // only, never the user id a device logs in with.
+    Intruder student;
+    ASSERT_EQ(student.open(url, QString::fromStdString(mine->token)), QString());
+    const qint64 video = student.attach("janus.plugin.videoroom");
+    ASSERT_NE(video, 0);
+    const JanusReply listed = student.ask(video, {{"request", "listparticipants"}, {"room", QString::fromStdString(cls_)}});
+    ASSERT_TRUE(listed.ok()) << listed.error.toStdString();
+    const QStringList ids = participantIds(listed);
+    EXPECT_TRUE(ids.contains(qid(kHost)));
+    const QByteArray everything = QJsonDocument(listed.data).toJson();
+    EXPECT_FALSE(everything.contains(kHost)) << "the host's login is not shown";
+
+    // Logging in with what the room shows gives a stranger, not the host.
+    const std::string posing = login(idOf(kHost));
+    for (const char *command : {"/host-token", "/mute-all", "/record/start", "/end"}) {
+        const auto a = post("/api/v1/live/room/" + cls_ + command, posing, nlohmann::json::object());
+        EXPECT_EQ(a.status, 403) << command;
+        EXPECT_EQ(a.json.value("error", ""), "only the class's host may do this") << command;
+    }
+    EXPECT_EQ(post("/api/v1/live/room/" + cls_ + "/remove", posing, {{"identity", idOf(kStudent)}}).status, 403);
+
+    // Publishing under the host's identity while the host is in: the room refuses it.
+    JanusReply taken = student.ask(video, publisherJoin(*mine, qid(kHost), QStringLiteral("主講老師")));
+    EXPECT_FALSE(taken.ok());
+    EXPECT_TRUE(taken.error.contains(QStringLiteral("already exists"))) << taken.error.toStdString();
+
+    // The student's entry is for this class only: another class's room does not take it.
+    const std::string other = cls_ + "-b";
+    saveClass({other, "Other room", devserver::isoUtc(devserver::nowMs() - 60000, false), "live", kHost, "", false});
+    const auto otherEntry = post("/api/v1/live/room/" + other + "/host-token", hostToken_, nlohmann::json::object());
+    ASSERT_EQ(otherEntry.status, 200);
+    auto elsewhere = *mine;
+    elsewhere.room = other;
+    elsewhere.pin = devserver::decodeCredential(otherEntry.json["token"].get<std::string>())->pin;
+    const JanusReply foreign = student.ask(video, publisherJoin(elsewhere, qid(kStudent), QString::fromStdString(mine->name)));
+    EXPECT_FALSE(foreign.ok());
+    EXPECT_TRUE(foreign.error.contains(QStringLiteral("Unauthorized"))) << foreign.error.toStdString();
+
+    // Once the host has left, the same student joins under the host's
+    // identity and name: the service sees which entry that session holds,
+    // ends the session and takes the entry back.
+    host->leave();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !participantIds(student.ask(video, {{"request", "listparticipants"}, {"room", QString::fromStdString(cls_)}}))
+                    .contains(qid(kHost));
+    }, 10000));
+    (void)student.ask(video, publisherJoin(*mine, qid(kHost), QStringLiteral("主講老師")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return student.closed; }, 10000)) << "the impostor's session is ended";
+    Intruder again;
+    EXPECT_TRUE(again.open(url, QString::fromStdString(mine->token)).contains(QStringLiteral("Unauthorized")))
+        << "the entry it misused is gone";
+
+    // A fresh entry, now under its own identity but the host's display name: put out too.
+    ASSERT_EQ(post("/api/v1/live/room/" + cls_ + "/token", studentToken_, nlohmann::json::object()).status, 200);
+    Intruder renamed;
+    ASSERT_EQ(renamed.open(url, QString::fromStdString(mine->token)), QString());
+    const qint64 video2 = renamed.attach("janus.plugin.videoroom");
+    const JanusReply joined = renamed.ask(video2, publisherJoin(*mine, qid(kStudent), QStringLiteral("主講老師")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return renamed.closed; }, 10000)) << joined.error.toStdString();
+
+    // Under its own identity and name, with a fresh entry, the student is welcome.
+    ASSERT_EQ(post("/api/v1/live/room/" + cls_ + "/token", studentToken_, nlohmann::json::object()).status, 200);
+    auto honest = join(kStudent, studentToken_, false);
+    ASSERT_TRUE(honest);
+    QTest::qWait(2500);
+    EXPECT_TRUE(honest->room->isConnected());
+    EXPECT_EQ(honest->count(RoomEvent::Disconnected, {}), 0);
 }
 
 int main(int argc, char **argv)

@@ -229,6 +229,10 @@ TEST(JanusRoomClient, JoinsBothRoomsWithTheTokensEntryAndSubscribesToWhoPublishe
     EXPECT_EQ(videoJoin.value("id"), "s1");
     EXPECT_EQ(videoJoin.value("pin"), "pin-1");
     EXPECT_EQ(videoJoin.value("token"), "tok-secret");
+    // The server admits only holders of an entry: every request shows it.
+    ASSERT_FALSE(room.server.received.isEmpty());
+    for (const QJsonObject &m : room.server.received)
+        EXPECT_EQ(m.value("token"), "tok-secret") << m.value("janus").toString().toStdString();
     // The data link answered the room's offer with our answer.
     EXPECT_EQ(room.bodies("ack").first().value("jsep").toObject().value("type"), "answer");
 

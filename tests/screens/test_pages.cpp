@@ -4,6 +4,7 @@
 #include "content/content.h"
 #include "fakes/fake_session.h"
 #include "routes/live_routes.h"
+#include "routes/personal_routes.h"
 #include "platform/platform.h"
 #include "records/app_state.h"
 #include "routes/course_routes.h"
@@ -54,6 +55,9 @@ std::vector<PageRow> pageTable()
         row(SearchRoute{}, "試試這些關鍵詞"),
         row(SceneBankRoute{}, "共 1 個場景 · 來自 97 課"),
         row(TtsGuideRoute{}, "檢測本機朗讀引擎"),
+        row(ProfileRoute{}, "連續學習天數"),
+        row(MyNotesRoute{}, "只在這臺設備 · 不會自動同步"),
+        row(AppSettingsRoute{}, "清除搜索緩存等臨時數據，不影響學習進度"),
     };
 }
 
@@ -140,6 +144,10 @@ TEST_F(PagesTest, DISABLED_Screenshots)
     const QString only = qEnvironmentVariable("QUORVEL_SHOT_ONLY");
     QDir().mkpath(dir);
     app->setLast(QStringLiteral("s1-w1"));
+    // Some writing of the learner's, for the personal pages.
+    app->saveNote(QStringLiteral("s1-w3"), QStringLiteral("晚飯時他把碗推開，我先停了三秒，沒有馬上說話。他自己又把碗拉了回來。\n第二天又試了一次。\n第三行。\n第四行不顯示。"));
+    app->savePunch(QStringLiteral("s1"), 3, 1, {QStringLiteral("停了")});
+    app->toggleDone(QStringLiteral("s1-w3"));
     window.show();
     auto rows = pageTable();
     rows.push_back({nullptr, {}, QStringLiteral("澄禾成長營")});

@@ -223,11 +223,25 @@ protected:
         startProgram();
     }
 
+    // Feedback, the reminder and the update check live in the settings:
+    // home, "我的", then the gear.
+    void openSettings()
+    {
+        clickText("我的");
+        ASSERT_TRUE(waitFor([&] { return shows("我的筆記"); })) << dump();
+        settle();
+        QQuickItem *gear = findByProperty(view.contentItem(), "tip", "設置");
+        ASSERT_TRUE(gear);
+        clickWhenStill(view, gear);
+        ASSERT_TRUE(waitFor([&] { return shows("深色模式"); })) << dump();
+    }
+
     QList<HttpRequest> posted;
 };
 
 TEST_F(ServiceScreensTest, AReportIsWrittenSentAndTheSheetCloses)
 {
+    openSettings();
     clickText("意見反饋");
     ASSERT_TRUE(waitFor([&] { return shows("告訴我們哪裏不對"); })) << dump();
     EXPECT_TRUE(shows("其他建議")) << dump();
@@ -247,14 +261,22 @@ TEST_F(ServiceScreensTest, AReportIsWrittenSentAndTheSheetCloses)
 
 TEST_F(ServiceScreensTest, TheReminderIsSwitchedOnAndItsDayChosen)
 {
-    clickText("每週提醒");
+    openSettings();
+    clickText("每週學習提醒");
     ASSERT_TRUE(waitFor([&] { return shows("關閉中"); })) << dump();
     EXPECT_FALSE(shows("週三")) << dump();
     clickText("開啓提醒");
-    // The switch itself toggles; the row's title is not a control.
+    // The switch itself toggles; the row's title is not a control. (The
+    // settings page under the sheet has a switch of its own.)
+    const auto inSheet = [](QQuickItem *i) {
+        for (; i; i = i->parentItem())
+            if (i->inherits("QQuickPopupItem"))
+                return true;
+        return false;
+    };
     QQuickItem *toggle = nullptr;
     for (QObject *o : view.rootObject()->findChildren<QObject *>())
-        if (o->inherits("QQuickSwitch") && static_cast<QQuickItem *>(o)->isVisible())
+        if (o->inherits("QQuickSwitch") && static_cast<QQuickItem *>(o)->isVisible() && inSheet(static_cast<QQuickItem *>(o)))
             toggle = static_cast<QQuickItem *>(o);
     ASSERT_TRUE(toggle);
     click(view, toggle);
@@ -267,6 +289,7 @@ TEST_F(ServiceScreensTest, TheReminderIsSwitchedOnAndItsDayChosen)
 
 TEST_F(ServiceScreensTest, TheUpdateScreenChecksWhenItOpens)
 {
+    openSettings();
     clickText("檢查更新");
     ASSERT_TRUE(waitFor([&] { return shows("關於自動更新"); })) << dump();
     ASSERT_TRUE(waitFor([&] { return shows("發現新版本 v1.15.0"); })) << dump();

@@ -27,7 +27,53 @@ LOCALE_NEVER = {
     "會考": "升學考試", "國中": "初中", "國小": "小學", "幼稚園": "幼兒園",
     "安親班": "課後班", "才藝班": "興趣班", "把拔": "爸爸", "馬麻": "媽媽",
     "阿公": "爺爺/外公", "阿嬤": "奶奶/外婆",
+    "姊": "姐", "群組": "群", "便當": "飯盒", "簡訊": "短信", "資訊": "信息", "短片": "短視頻",
 }
+# Variant characters: the course writes the form on the right.
+VARIANTS = {"卧": "臥", "祕": "秘", "占": "佔", "裏": "裡", "臺": "台", "爲": "為", "够": "夠", "温": "溫",
+            "啓": "啟", "衆": "眾", "綫": "線", "峯": "峰"}
+DEEP_OPENER = "深度學習稿："
+CUE_LIMIT = 0.45
+CUE_EVIDENCE = 10  # fewer judgements told apart than this prove nothing
+
+
+def _has_any(text, words):
+    return any(w in text for w in words)
+
+
+# Surface features a reader could pick an option by without reading the situation
+# (the same list as tests/content/test_shipped_course.cpp).
+CUES = {
+    "question mark": lambda o: "？" in o or "?" in o,
+    "negation": lambda o: _has_any(o, "不沒別無未莫勿"),
+    "quotation": lambda o: "「" in o,
+    "first person": lambda o: "我" in o,
+    "softener": lambda o: _has_any(o, ["吧", "呢", "喔", "哦", "呀", "啊", "嘛", "啦", "好嗎", "好不好", "一下"]),
+    "exclamation": lambda o: "！" in o or "!" in o,
+    "two sentences": lambda o: re.search(r"[。！？](?=.*[^」）\s])", o) is not None,
+}
+
+
+def cue_rates(judgements):
+    """{cue: (with, without, separated)}: how often a guesser is right that, where
+    the feature tells the options apart, picks among the options with it (or
+    without it). Chance is 1 in n."""
+    def rate(has):
+        w = wo = 0.0
+        n = 0
+        for opts, ok in judgements:
+            yes = [i for i in range(len(opts)) if has(opts, i)]
+            no = [i for i in range(len(opts)) if not has(opts, i)]
+            if not yes or not no:
+                continue
+            n += 1
+            w += 1 / len(yes) if ok in yes else 0
+            wo += 1 / len(no) if ok in no else 0
+        return (w / n if n else 0.0, wo / n if n else 0.0, n)
+    out = {name: rate(lambda opts, i, f=f: f(opts[i])) for name, f in CUES.items()}
+    out["the longest"] = rate(lambda opts, i: len(opts[i]) == max(len(o) for o in opts))
+    out["the shortest"] = rate(lambda opts, i: len(opts[i]) == min(len(o) for o in opts))
+    return out
 # 著 is kept only where it reads zhù; everywhere else the course writes 着.
 ZHU_WORDS = ["著名", "著作", "名著", "原著", "巨著", "編著", "論著", "著述", "著稱", "顯著", "土著"]
 
@@ -145,7 +191,8 @@ def figures(lessons):
     per_season = collections.OrderedDict()
     names = collections.defaultdict(set)
     golden = collections.defaultdict(list)
-    locale, zhu, templates = [], [], []
+    locale, zhu, templates, variants = [], [], [], []
+    scored_opts = collections.defaultdict(list)
     for sid, week, lesson, phases in lessons:
         f = per_season.setdefault(sid, {"lessons": 0, "judgements": 0, "scored": 0, "open": 0,
                                          "positions": collections.Counter(), "longest": 0, "shortest": 0,
@@ -159,6 +206,9 @@ def figures(lessons):
                     locale.append(f"{tag} {path}: {word} (use {use})")
             for fault in zhu_faults(text):
                 zhu.append(f"{tag} {path}: …{fault}…")
+            for ch, use in VARIANTS.items():
+                if ch in text:
+                    variants.append(f"{tag} {path}: {ch} (use {use})")
         title = lesson["title"]
         if "覆盤" in title:
             ok = title.startswith("全季總覆盤：") or any(
@@ -174,6 +224,9 @@ def figures(lessons):
             templates.append(f"{tag}: page 1 ends 「{first['paras'][-1][:16]}…」, not 【重點】")
         if first and first["paras"] and first["paras"][0] != title:
             templates.append(f"{tag}: page 1 opens 「{first['paras'][0][:16]}」, not the title")
+        for s in slides:
+            if s.get("n") == 999 and not (s["paras"] and s["paras"][0].startswith(DEEP_OPENER)):
+                templates.append(f"{tag}: the deep-learning page opens 「{(s['paras'] or [''])[0][:16]}」")
         a = lesson.get("a")
         if not a:
             continue
@@ -199,6 +252,7 @@ def figures(lessons):
                 f["open"] += 1
                 continue
             f["scored"] += 1
+            scored_opts[sid].append((opts, ok))
             f["positions"][ok] += 1
             if lens[ok] >= max(lens):
                 f["longest"] += 1
@@ -212,7 +266,7 @@ def figures(lessons):
                 if m.group(1) not in NOT_NAMES:
                     names[m.group(1)].add(tag)
 
-    out = {"seasons": {}, "locale": locale, "zhu": zhu, "templates": templates,
+    out = {"seasons": {}, "locale": locale, "zhu": zhu, "templates": templates, "variants": variants,
            "goldenRepeated": {g: t for g, t in golden.items() if len(t) > 1},
            "namesInManyLessons": {n: sorted(t) for n, t in names.items() if len(t) > 3}}
     for sid, f in per_season.items():
@@ -230,6 +284,8 @@ def figures(lessons):
             "bands": {b: f["bands"][b] for b in BANDS},
             "bandShares": {b: round(f["bands"][b] / judg, 3) for b in BANDS},
             "unbanded": f["unbanded"],
+            "cues": {k: {"with": round(v[0], 3), "without": round(v[1], 3), "separated": v[2]}
+                     for k, v in cue_rates(scored_opts[sid]).items()},
         }
     return out
 
@@ -255,7 +311,16 @@ def print_text(r):
         for u in s["unbanded"]:
             print(f"    no age: {u}")
         bad |= not (pos_ok and long_ok and bands_ok)
-    for key, label in (("locale", "locale word list"), ("zhu", "着/著 rule"), ("templates", "templates")):
+        print(f"  a guesser right by a surface cue (picking options with it / without it; limit {CUE_LIMIT:.0%},"
+              f" chance about 33 %)")
+        for name, c in s["cues"].items():
+            judged = c["separated"] >= CUE_EVIDENCE
+            ok = not judged or (c["with"] <= CUE_LIMIT and c["without"] <= CUE_LIMIT)
+            print(f"    {name:14s} {c['with']:4.0%} / {c['without']:4.0%}  ({c['separated']} told apart)"
+                  f"  [{('ok' if ok else 'OVER') if judged else 'too few to judge'}]")
+            bad |= not ok
+    for key, label in (("locale", "locale word list"), ("variants", "variant characters"), ("zhu", "着/著 rule"),
+                       ("templates", "templates")):
         items = r[key]
         print(f"== {label}: {len(items)} fault(s)")
         for it in items:

@@ -1,7 +1,7 @@
 // Figures of the reference service on loopback: the device login round trip
 // (median of 100), eight 100 MB chunked uploads (time to the refusal and the
-// service's memory), a login while eight slow and eight idle clients hold
-// connections, and 200 feedback reports posted at the same moment.
+// service's memory), a login while 8 + 8 and 150 + 150 slow and idle clients
+// hold connections, and 200 feedback reports posted at the same moment.
 
 #include "server.h"
 
@@ -183,11 +183,11 @@ int main()
                         refused, median(ms), *std::max_element(ms.begin(), ms.end()), before, peak, residentMb());
             failures += refused == 8 ? 0 : 1;
         }
-        {
-            // Eight clients that send a request a byte at a time, eight that
-            // connect and send nothing, then logins on new connections.
+        // Clients that send a request a byte at a time and clients that
+        // connect and send nothing, then logins on new connections.
+        for (const int load : {8, 150}) {
             std::vector<int> slow, idle;
-            for (int i = 0; i < 8; ++i) {
+            for (int i = 0; i < load; ++i) {
                 slow.push_back(connectTo(port));
                 sendAll(slow.back(), "POST /api/v1/feedback HTTP/1.1\r\nHost: x\r\n");
                 idle.push_back(connectTo(port));
@@ -211,14 +211,16 @@ int main()
                 if (!r || r->status != 200)
                     ++failures;
             }
+            const size_t held = server.heldConnections();
             stop = true;
             trickle.join();
             for (int fd : slow)
                 ::close(fd);
             for (int fd : idle)
                 ::close(fd);
-            std::printf("device login with 8 slow and 8 idle clients connected: median %.2f ms, slowest %.2f ms\n",
-                        median(waits), *std::max_element(waits.begin(), waits.end()));
+            std::printf("device login with %d slow and %d idle clients connected (%zu held waiting): "
+                        "median %.2f ms, slowest %.2f ms\n",
+                        load, load, held, median(waits), *std::max_element(waits.begin(), waits.end()));
         }
 
         auto res = keep.Post("/api/v1/auth/device-login", login, "application/json");

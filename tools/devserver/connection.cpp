@@ -6,9 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
+#include <cctype>
 
 namespace quorvel::devserver {
 
@@ -190,21 +196,20 @@ void SocketConnection::get_local_ip_and_port(std::string &ip, int &port) const
         addressOf(addr, ip, port);
 }
 
-bool SocketConnection::waitForRequest(milliseconds idle, milliseconds graceWhenBusy,
-                                      const std::function<bool()> &othersWait)
+void SocketConnection::preload(std::string_view bytes)
 {
-    if (begin_ < end_)
-        return true;   // the next request came with the last one
-    const auto start = SteadyClock::now();
-    while (true) {
-        const auto now = SteadyClock::now();
-        if (now - start >= idle || (now - start >= graceWhenBusy && othersWait && othersWait()))
-            return false;
-        if (waitFor(POLLIN, std::min(start + idle, now + kSlice)))
-            return true;
-        if (stopping_ && stopping_())
-            return false;
-    }
+    if (bytes.size() > buffer_.size())
+        buffer_.resize(bytes.size());
+    std::memcpy(buffer_.data(), bytes.data(), bytes.size());
+    begin_ = 0;
+    end_ = bytes.size();
+}
+
+std::string SocketConnection::takeBuffered()
+{
+    std::string out(buffer_.data() + begin_, end_ - begin_);
+    begin_ = end_ = 0;
+    return out;
 }
 
 void SocketConnection::drainBeforeClose()
@@ -219,6 +224,282 @@ void SocketConnection::drainBeforeClose()
             break;
         dropped += static_cast<size_t>(n);
     }
+}
+
+namespace {
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string_view trimmedView(std::string_view v)
+{
+    while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
+        v.remove_prefix(1);
+    while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
+        v.remove_suffix(1);
+    return v;
+}
+
+// A chunk-size line longer than this is refused by the handling anyway.
+constexpr size_t kMaxChunkLine = 1024;
+constexpr size_t kGateRead = 16 * 1024;
+constexpr milliseconds kGateTick{1000};
+} // namespace
+
+RequestGate::Completeness RequestGate::examine(std::string &bytes, const Limits &limits, std::string &reply)
+{
+    const size_t headEnd = bytes.find("\r\n\r\n");
+    if (headEnd == std::string::npos)
+        return bytes.size() > limits.maxHead ? Completeness::Whole : Completeness::Partial;
+    const size_t bodyStart = headEnd + 4;
+
+    std::optional<std::uint64_t> length;
+    int lengths = 0, encodings = 0;
+    bool chunked = false, refused = false;
+    size_t expectBegin = std::string::npos, expectEnd = 0;
+    for (size_t pos = bytes.find("\r\n"); pos < headEnd;) {
+        const size_t begin = pos + 2;
+        const size_t end = bytes.find("\r\n", begin);
+        const std::string_view line(bytes.data() + begin, end - begin);
+        const size_t colon = line.find(':');
+        if (colon != std::string_view::npos) {
+            const std::string_view name = trimmedView(line.substr(0, colon));
+            const std::string_view value = trimmedView(line.substr(colon + 1));
+            if (equalsIgnoringCase(name, "content-length")) {
+                ++lengths;
+                std::uint64_t n = 0;
+                const auto [p, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+                if (value.empty() || ec != std::errc() || p != value.data() + value.size())
+                    refused = true;
+                else
+                    length = n;
+            } else if (equalsIgnoringCase(name, "transfer-encoding")) {
+                ++encodings;
+                chunked = equalsIgnoringCase(value, "chunked");
+                refused = refused || !chunked;
+            } else if (equalsIgnoringCase(name, "expect") && equalsIgnoringCase(value, "100-continue")) {
+                expectBegin = begin;
+                expectEnd = end + 2;
+            }
+        }
+        pos = end;
+    }
+    // What the handling refuses (and answers at once) needs no body.
+    if (refused || lengths > 1 || encodings > 1 || (lengths > 0 && encodings > 0)
+        || length.value_or(0) > limits.maxBody)
+        return Completeness::Whole;
+    if (!chunked && length.value_or(0) == 0)
+        return Completeness::Whole;
+    if (expectBegin != std::string::npos) {
+        // Answered here, so that the body comes while the connection waits
+        // here and not on a worker.
+        bytes.erase(expectBegin, expectEnd - expectBegin);
+        reply = "HTTP/1.1 100 Continue\r\n\r\n";
+        std::string again;
+        return examine(bytes, limits, again);
+    }
+    if (!chunked)
+        return bytes.size() - bodyStart >= *length ? Completeness::Whole : Completeness::Partial;
+
+    std::uint64_t total = 0;
+    for (size_t at = bodyStart;;) {
+        const size_t eol = bytes.find("\r\n", at);
+        if (eol == std::string::npos)
+            return bytes.size() - at > kMaxChunkLine ? Completeness::Whole : Completeness::Partial;
+        std::string_view sizeText(bytes.data() + at, eol - at);
+        sizeText = trimmedView(sizeText.substr(0, sizeText.find(';')));
+        std::uint64_t size = 0;
+        const auto [p, ec] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size, 16);
+        if (sizeText.empty() || ec != std::errc() || p != sizeText.data() + sizeText.size())
+            return Completeness::Whole;
+        if (size == 0) {
+            // Trailer lines up to an empty one.
+            for (size_t t = eol + 2;;) {
+                const size_t e = bytes.find("\r\n", t);
+                if (e == std::string::npos)
+                    return bytes.size() - t > limits.maxHead ? Completeness::Whole : Completeness::Partial;
+                if (e == t)
+                    return Completeness::Whole;
+                t = e + 2;
+            }
+        }
+        total += size;
+        if (size > limits.maxBody || total > limits.maxBody)
+            return Completeness::Whole;
+        if (bytes.size() < eol + 2 + size + 2)
+            return Completeness::Partial;
+        at = eol + 2 + size + 2;
+    }
+}
+
+RequestGate::RequestGate(Limits limits, Ready ready) : limits_(limits), ready_(std::move(ready))
+{
+    int fds[2];
+    if (::pipe2(fds, O_NONBLOCK | O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make the connection watcher's pipe");
+    wakeRead_ = fds[0];
+    wakeWrite_ = fds[1];
+    thread_ = std::thread([this] { run(); });
+}
+
+RequestGate::~RequestGate()
+{
+    stop();
+    ::close(wakeRead_);
+    ::close(wakeWrite_);
+}
+
+void RequestGate::wake()
+{
+    const char one = 1;
+    // A full pipe already wakes the thread.
+    [[maybe_unused]] const ssize_t n = ::write(wakeWrite_, &one, 1);
+}
+
+void RequestGate::add(int fd, std::string buffered, size_t served)
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (!stopping_) {
+            const auto now = SteadyClock::now();
+            Held h;
+            h.fd = fd;
+            h.bytes = std::move(buffered);
+            h.served = served;
+            h.idleUntil = now + limits_.idle;
+            if (!h.bytes.empty())
+                h.requestUntil = now + limits_.requestDeadline;
+            incoming_.push_back(std::move(h));
+            fd = -1;
+        }
+    }
+    if (fd >= 0) {
+        ::shutdown(fd, SHUT_RDWR);
+        ::close(fd);
+        return;
+    }
+    wake();
+}
+
+void RequestGate::stop()
+{
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        stopping_ = true;
+    }
+    wake();
+    if (thread_.joinable())
+        thread_.join();
+    std::lock_guard lock(mutex_);
+    for (const Held &h : incoming_)
+        ::close(h.fd);
+    incoming_.clear();
+}
+
+size_t RequestGate::held() const
+{
+    std::lock_guard lock(mutex_);
+    return held_;
+}
+
+bool RequestGate::handOverIfWhole(Held &h)
+{
+    std::string reply;
+    const Completeness c = examine(h.bytes, limits_, reply);
+    if (!reply.empty()) {
+        // Small, on a connection whose buffer is empty: it fits.
+        [[maybe_unused]] const ssize_t n = ::send(h.fd, reply.data(), reply.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+    if (c == Completeness::Partial)
+        return false;
+    ready_(h.fd, std::move(h.bytes), h.served);
+    return true;
+}
+
+void RequestGate::run()
+{
+    std::vector<Held> held, arriving;
+    std::vector<pollfd> fds;
+    std::vector<char> chunk(kGateRead);
+    auto drop = [&](size_t i) {
+        ::shutdown(held[i].fd, SHUT_RDWR);
+        ::close(held[i].fd);
+        std::swap(held[i], held.back());
+        held.pop_back();
+    };
+    while (true) {
+        {
+            std::lock_guard lock(mutex_);
+            if (stopping_)
+                break;
+            arriving.swap(incoming_);
+        }
+        // A returned connection may hold the next request whole already.
+        for (Held &h : arriving)
+            if (h.bytes.empty() || !handOverIfWhole(h))
+                held.push_back(std::move(h));
+        arriving.clear();
+        // Too many at once: the ones idle longest make way.
+        if (held.size() > limits_.maxConnections) {
+            std::sort(held.begin(), held.end(), [](const Held &a, const Held &b) { return a.idleUntil > b.idleUntil; });
+            while (held.size() > limits_.maxConnections)
+                drop(held.size() - 1);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            held_ = held.size();
+        }
+
+        auto now = SteadyClock::now();
+        auto next = now + kGateTick;
+        fds.assign(1, pollfd{wakeRead_, POLLIN, 0});
+        for (const Held &h : held) {
+            fds.push_back(pollfd{h.fd, POLLIN, 0});
+            next = std::min(next, h.bytes.empty() ? h.idleUntil : h.requestUntil);
+        }
+        const auto wait = std::max<std::int64_t>(0, std::chrono::duration_cast<milliseconds>(next - now).count() + 1);
+        const int n = ::poll(fds.data(), fds.size(), static_cast<int>(wait));
+        if (n < 0 && errno != EINTR)
+            break;
+        if (fds[0].revents & POLLIN) {
+            char sink[64];
+            while (::read(wakeRead_, sink, sizeof sink) > 0) {
+            }
+        }
+        now = SteadyClock::now();
+        for (size_t i = held.size(); i-- > 0;) {
+            Held &h = held[i];
+            if (n > 0 && (fds[i + 1].revents & (POLLIN | POLLHUP | POLLERR))) {
+                const ssize_t got = ::recv(h.fd, chunk.data(), chunk.size(), MSG_DONTWAIT);
+                if (got > 0) {
+                    if (h.bytes.empty())
+                        h.requestUntil = now + limits_.requestDeadline;
+                    h.bytes.append(chunk.data(), static_cast<size_t>(got));
+                    if (handOverIfWhole(h)) {
+                        std::swap(held[i], held.back());
+                        held.pop_back();
+                        continue;
+                    }
+                } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+                    drop(i);
+                    continue;
+                }
+            }
+            if (now >= (h.bytes.empty() ? h.idleUntil : h.requestUntil))
+                drop(i);
+        }
+    }
+    for (const Held &h : held) {
+        ::shutdown(h.fd, SHUT_RDWR);
+        ::close(h.fd);
+    }
+    std::lock_guard lock(mutex_);
+    held_ = 0;
 }
 
 MemoryConnection::MemoryConnection(std::string_view input, size_t maxOutput) : input_(input), maxOutput_(maxOutput)

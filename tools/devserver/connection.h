@@ -1,11 +1,12 @@
 #pragma once
-// How the service holds its connections. The HTTP library reads a request
-// with a time-out per read, so a client that sends a byte now and then keeps
-// a worker for ever, and a kept-alive connection that sends nothing keeps
-// one for the whole keep-alive time while new connections wait in the
-// queue. Here every request (headers and body) has one total deadline, an
-// idle connection is let go as soon as another one waits for a worker, and
-// the pool can tell how many wait.
+// How the service holds its connections. The HTTP library gives each
+// connection a worker for as long as it is open, so a few hundred clients
+// that send slowly or not at all would hold every worker while a normal
+// request waits in the queue. Here one thread watches every connection
+// (poll) while it is idle and while a request arrives; a worker gets a
+// connection only with the whole request (headers and body) in hand, and
+// gives it back after the answer. Each request has one total deadline, each
+// idle connection an idle time-out.
 
 #include <httplib.h>
 
@@ -84,11 +85,10 @@ public:
     void get_local_ip_and_port(std::string &ip, int &port) const override;
     int socket() const override { return fd_; }
 
-    // Waits for the first byte of the next request. False when the peer
-    // closed, `idle` passed, or `othersWait` said so after `graceWhenBusy`
-    // without a byte.
-    bool waitForRequest(std::chrono::milliseconds idle, std::chrono::milliseconds graceWhenBusy,
-                        const std::function<bool()> &othersWait);
+    // Bytes that were read already, served before anything from the socket.
+    void preload(std::string_view bytes);
+    // What was read and not used yet (the start of the next request).
+    std::string takeBuffered();
     // Every read from now on ends at `deadline`.
     void setReadDeadline(SteadyClock::time_point deadline) { deadline_ = deadline; }
 
@@ -109,6 +109,66 @@ private:
     std::vector<char> buffer_;
     size_t begin_ = 0;
     size_t end_ = 0;
+};
+
+// Holds connections between requests and while a request arrives, on one
+// thread. Hands a connection to `ready` once it holds a whole request, or
+// once what it holds will be refused anyway (too large, badly framed):
+// the request's own handling answers that. Closes a connection that stays
+// idle past `idle` or whose request is not complete within `requestDeadline`.
+class RequestGate {
+public:
+    struct Limits {
+        std::chrono::milliseconds idle{3000};
+        std::chrono::milliseconds requestDeadline{10000};
+        size_t maxBody = 64 * 1024;
+        size_t maxHead = 64 * 1024;
+        size_t maxConnections = 4096;   // beyond, the longest idle are let go
+    };
+    // The connection, the bytes read so far, how many requests it had.
+    using Ready = std::function<void(int fd, std::string buffered, size_t served)>;
+
+    RequestGate(Limits limits, Ready ready);
+    ~RequestGate();
+    RequestGate(const RequestGate &) = delete;
+    RequestGate &operator=(const RequestGate &) = delete;
+
+    // Takes `fd` over (closes it once stopped). Any thread.
+    void add(int fd, std::string buffered, size_t served);
+    // Closes every connection held; later ones are closed as they come.
+    void stop();
+    size_t held() const;
+
+    enum class Completeness { Partial, Whole };
+    // Whether `bytes` (the start of a connection's input) hold a request
+    // the handling can take as it is. May rewrite `bytes` (an expectation
+    // of "100-continue" is answered here and removed); `reply` gets what
+    // to send the client first.
+    static Completeness examine(std::string &bytes, const Limits &limits, std::string &reply);
+
+private:
+    struct Held {
+        int fd = -1;
+        std::string bytes;
+        size_t served = 0;
+        SteadyClock::time_point idleUntil;
+        SteadyClock::time_point requestUntil = SteadyClock::time_point::max();
+        bool answeredContinue = false;
+    };
+    void run();
+    void wake();
+    // True when `h` went to a worker.
+    bool handOverIfWhole(Held &h);
+
+    Limits limits_;
+    Ready ready_;
+    mutable std::mutex mutex_;
+    std::vector<Held> incoming_;
+    bool stopping_ = false;
+    size_t held_ = 0;
+    int wakeRead_ = -1;
+    int wakeWrite_ = -1;
+    std::thread thread_;
 };
 
 // A request given as bytes, its answers collected as bytes: the service's

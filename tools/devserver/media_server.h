@@ -20,9 +20,12 @@ struct MediaOutcome {
 
 struct RoomEntry {
     std::string classId;
-    std::string identity;   // the user id; the participant id in the room
+    std::string identity;   // the user's room identity; the participant id in the room
     std::string name;       // display name
     bool host = false;
+    // The signed entry the media server is to admit (see TokenSigner::issueEntry);
+    // empty: one derived from the room's key.
+    std::string token;
 };
 
 class MediaServer {
@@ -42,6 +45,10 @@ public:
     // Puts a participant out of the room for good.
     virtual MediaOutcome remove(const std::string &classId, const std::string &identity) = 0;
     virtual MediaOutcome setRecording(const std::string &classId, bool on) = 0;
+    // Looks at everyone in the rooms once and puts out whoever is there under
+    // another identity or name than its entry admits; how many were put out.
+    // The server runs this by itself every so often where it can.
+    virtual int enforceEntries() { return 0; }
 };
 
 // The media server's settings, in the service's own data folder.
@@ -50,8 +57,18 @@ struct JanusSettings {
     std::string httpUrl;    // the server's HTTP API, for the service only
     std::string adminKey;   // lets the service create rooms
     std::filesystem::path recordingsDir;
+    // With these the server admits only holders of an entry the service
+    // added (token authentication): the service's own requests carry the
+    // API secret, entries are added and taken back over the admin API.
+    std::string apiSecret;
+    std::string adminUrl;     // the admin API, for the service only
+    std::string adminSecret;
+    // How often the rooms are checked for participants who took another's
+    // identity or name (0: never by itself).
+    int guardIntervalMs = 1000;
 
-    // Reads `file` (JSON: ws_url, http_url, admin_key, recordings_dir); none
+    // Reads `file` (JSON: ws_url, http_url, admin_key, recordings_dir, and
+    // api_secret, admin_url, admin_secret together or not at all); none
     // when the file does not exist. Throws when it exists but cannot be used.
     static std::optional<JanusSettings> load(const std::filesystem::path &file);
 };

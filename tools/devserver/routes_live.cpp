@@ -14,9 +14,11 @@ constexpr const char *kRoom = "/api/v1/live/room/([A-Za-z0-9_-]{1,64})";
 constexpr size_t kMaxChatLength = 500;   // as the chat field allows
 constexpr int kChatPage = 50;
 
-std::string displayName(const ClassRecord &c, const std::string &user)
+// What others see: taken from the room identity, never from the user id
+// (which is what a device logs in with).
+std::string displayName(const ClassRecord &c, const std::string &user, const std::string &identity)
 {
-    return c.hostUser == user ? "主講老師" : "學員 " + user.substr(0, 4);
+    return c.hostUser == user ? "主講老師" : "學員 " + identity.substr(1, 4);
 }
 
 // The media server could not do what was asked; nothing was changed here.
@@ -94,16 +96,19 @@ void DevServer::addLiveRoutes()
     auto issueToken = [this](const std::string &user, const ClassRecord &cls, const char *role) {
         const std::int64_t now = nowMs();
         store_->join(cls.id, user, role, isoUtc(now));
+        const std::string identity = signer_->publicIdentity(user);
+        RoomClaims claims{cls.id, identity, displayName(cls, user, identity), role,
+                          now / 1000 + settingInt(kSettingRoomTokenTtl, kDefaultRoomTokenTtl)};
         if (MediaServer *media = mediaServer()) {
-            // The media server's own credential for this user in this room.
+            // The media server's own credential for this user in this room,
+            // carrying the entry the service signed for this identity and role.
             std::string error;
-            const auto credential = media->admit({cls.id, user, displayName(cls, user), role == std::string("host")}, error);
+            const auto credential = media->admit(
+                {cls.id, identity, claims.name, role == std::string("host"), signer_->issueEntry(claims)}, error);
             if (!credential)
                 return mediaFailed(error);
             return Reply::ok({{"ok", true}, {"token", *credential}, {"wsUrl", media->address()}, {"status", cls.status}});
         }
-        RoomClaims claims{cls.id, user, displayName(cls, user), role,
-                          now / 1000 + settingInt(kSettingRoomTokenTtl, kDefaultRoomTokenTtl)};
         return Reply::ok({{"ok", true},
                           {"token", signer_->issueRoom(claims)},
                           {"wsUrl", roomUrl()},
@@ -166,7 +171,7 @@ void DevServer::addLiveRoutes()
     });
     control("/mute-all", host, [this](Req, const std::string &user, const ClassRecord &cls) {
         if (MediaServer *media = mediaServer())
-            if (const MediaOutcome m = media->muteAll(cls.id, user); !m.ok())
+            if (const MediaOutcome m = media->muteAll(cls.id, signer_->publicIdentity(user)); !m.ok())
                 return mediaFailed(m.error);
         return Reply::ok({{"ok", true}});
     });
@@ -181,14 +186,19 @@ void DevServer::addLiveRoutes()
             const auto identity = identityOf(req, error);
             if (!identity)
                 return error;
-            if (*identity == user)
+            if (*identity == signer_->publicIdentity(user))
                 return Reply::error(400, "the host cannot do this to themselves");
-            if (!store_->participant(cls.id, *identity))
+            // The room knows participants by their room identity only.
+            std::optional<std::string> target;
+            for (const Participant &p : store_->participants(cls.id))
+                if (signer_->publicIdentity(p.identity) == *identity)
+                    target = p.identity;
+            if (!target)
                 return Reply::error(404, "no such participant");
             if (MediaServer *media = mediaServer())
                 if (const MediaOutcome m = onMedia(*media, cls.id, *identity); !m.ok())
                     return mediaFailed(m.error);
-            if (!change(cls.id, *identity))
+            if (!change(cls.id, *target))
                 return Reply::error(404, "no such participant");
             return Reply::ok({{"ok", true}});
         };
@@ -217,7 +227,7 @@ void DevServer::addLiveRoutes()
              const auto p = store_->participant(cls.id, user);
              if (p && p->removed)
                  return Reply::error(403, "removed from this class");
-             store_->addChat({0, cls.id, user, displayName(cls, user), text, isoUtc(nowMs())});
+             store_->addChat({0, cls.id, user, displayName(cls, user, signer_->publicIdentity(user)), text, isoUtc(nowMs())});
              return Reply::ok({{"ok", true}});
          }));
 

@@ -21,13 +21,18 @@ namespace quorvel::devserver {
 
 namespace fs = std::filesystem;
 
-// The library's own connection loop is replaced (see connection.h): every
-// request gets one deadline for its headers and body, idle connections make
-// way for waiting ones, and a connection whose body was refused unread is
-// drained before it is closed.
+// The library's own connection loop is replaced (see connection.h): the
+// gate holds connections while they are idle and while a request arrives,
+// a worker serves one whole request and gives the connection back; every
+// request gets one deadline for its headers and body, and a connection
+// whose body was refused unread is drained before it is closed.
 class DevServer::Http : public httplib::Server {
 public:
-    explicit Http(const ServerOptions &o) : options_(o)
+    explicit Http(const ServerOptions &o)
+        : options_(o),
+          gate_(gateLimits(o), [this](int fd, std::string bytes, size_t served) {
+              handOver(fd, std::move(bytes), served);
+          })
     {
         new_task_queue = [this] {
             auto *pool = new WorkerPool(static_cast<size_t>(std::max(1, options_.workerThreads)));
@@ -40,6 +45,11 @@ public:
     // concurrent feedback figure) would then wait for SYN retries. Widening
     // it needs the listening socket, which only a subclass can see.
     void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
+    // Before the library's own stop: no connection is handed to the
+    // workers once they are gone.
+    void stopGate() { gate_.stop(); }
+    size_t heldByGate() const { return gate_.held(); }
 
     std::string serveBytes(std::string_view raw)
     {
@@ -57,6 +67,16 @@ public:
 private:
     static constexpr size_t kMemoryRequests = 16;
 
+    static RequestGate::Limits gateLimits(const ServerOptions &o)
+    {
+        RequestGate::Limits l;
+        l.idle = std::chrono::milliseconds(std::max(1, o.idleTimeoutMs));
+        l.requestDeadline = std::chrono::milliseconds(std::max(1, o.requestDeadlineMs));
+        l.maxBody = o.maxBodyBytes;
+        l.maxConnections = static_cast<size_t>(std::max(1, o.maxConnections));
+        return l;
+    }
+
     // The file routes answer byte ranges themselves (with 416 where the
     // library would send the whole file); the library must not cut the
     // answer a second time.
@@ -64,35 +84,49 @@ private:
 
     bool stopping() const { return svr_sock_ == INVALID_SOCKET; }
 
+    // A new connection: the gate waits for its first request.
     bool process_and_close_socket(socket_t sock) override
+    {
+        gate_.add(sock, {}, 0);
+        return true;
+    }
+
+    void handOver(int sock, std::string bytes, size_t served)
+    {
+        WorkerPool *pool = pool_;
+        if (!pool) {
+            ::close(sock);
+            return;
+        }
+        pool->enqueue([this, sock, bytes = std::move(bytes), served]() mutable { serve(sock, std::move(bytes), served); });
+    }
+
+    // One request, already read whole, on a worker.
+    void serve(int sock, std::string bytes, size_t served)
     {
         using std::chrono::milliseconds;
         SocketConnection connection(sock, milliseconds(std::max<time_t>(1, write_timeout_sec_) * 1000),
                                     [this] { return stopping(); });
+        connection.preload(bytes);
+        connection.setReadDeadline(SteadyClock::now() + milliseconds(options_.requestDeadlineMs));
         ConnectionControl control;
         CurrentConnectionScope scope(control);
-        WorkerPool *pool = pool_;
-        const auto othersWait = [pool] { return pool && pool->waiting() > 0; };
-        bool ok = false;
-        for (size_t left = keep_alive_max_count_; left > 0 && !stopping(); --left) {
-            if (!connection.waitForRequest(milliseconds(options_.idleTimeoutMs), milliseconds(options_.idleWhenBusyMs),
-                                           othersWait))
-                break;
-            connection.setReadDeadline(SteadyClock::now() + milliseconds(options_.requestDeadlineMs));
-            bool closed = false;
-            ok = process_request(connection, left == 1, closed, setupRequest);
-            if (!ok || closed || control.closeAfterReply)
-                break;
+        const bool last = served + 1 >= keep_alive_max_count_;
+        bool closed = false;
+        const bool ok = process_request(connection, last, closed, setupRequest);
+        if (ok && !closed && !last && !control.closeAfterReply && !stopping()) {
+            gate_.add(sock, connection.takeBuffered(), served + 1);
+            return;
         }
         if (control.unreadInput && !stopping())
             connection.drainBeforeClose();
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
-        return ok;
     }
 
     const ServerOptions &options_;
     std::atomic<WorkerPool *> pool_{nullptr};
+    RequestGate gate_;
 };
 
 fs::path databaseFile(const fs::path &dataDir)
@@ -217,6 +251,7 @@ int DevServer::start()
 
 void DevServer::stop()
 {
+    http_->stopGate();
     if (!thread_.joinable())
         return;
     http_->stop();
@@ -256,6 +291,11 @@ void DevServer::addRoutes()
     addServiceRoutes();
     addFileRoutes();
     addFallbackRoutes();
+}
+
+size_t DevServer::heldConnections() const
+{
+    return http_->heldByGate();
 }
 
 std::string DevServer::serveBytes(std::string_view raw)

@@ -35,12 +35,12 @@ struct ServerOptions {
     std::filesystem::path recordingsDir;    // default <data>/recordings
     std::filesystem::path updatesDir;       // default <data>/updates
     size_t maxBodyBytes = 64 * 1024;          // every request body, however it is framed
-    // Enough workers that a handful of slow or idle clients leave plenty for
-    // everyone else; each connection holds one while it is open.
+    // Workers serve whole requests only: connections wait for theirs (idle
+    // or arriving slowly) on one watching thread, not on a worker.
     int workerThreads = 32;
     int requestDeadlineMs = 10000;            // headers and body of one request, all told
-    int idleTimeoutMs = 3000;                 // a kept-alive connection between requests...
-    int idleWhenBusyMs = 100;                 // ...and when other connections wait for a worker
+    int idleTimeoutMs = 3000;                 // a kept-alive connection between requests
+    int maxConnections = 4096;                // held at once; beyond, the longest idle go
     // How long a request waits for a database lock held elsewhere before it
     // is answered 503. The program's device login gives up after 15 s; this
     // leaves room for its retry.
@@ -111,6 +111,8 @@ public:
     // Handles the requests in `raw` as if they came on one connection and
     // returns the bytes answered; no socket involved.
     std::string serveBytes(std::string_view raw);
+    // Connections waiting for (the rest of) a request.
+    size_t heldConnections() const;
 
     using Handler = std::function<Reply(const httplib::Request &)>;
 

@@ -287,6 +287,17 @@ std::optional<Participant> Store::participant(std::string_view classId, std::str
     return Participant{s.text(0), s.text(1), s.integer(2) != 0, s.integer(3) != 0};
 }
 
+std::vector<Participant> Store::participants(std::string_view classId)
+{
+    const auto lock = acquire();
+    auto s = db_.prepare("SELECT identity, role, can_speak, removed FROM participants WHERE class_id = ?");
+    s.bind(1, classId);
+    std::vector<Participant> out;
+    while (s.step())
+        out.push_back({s.text(0), s.text(1), s.integer(2) != 0, s.integer(3) != 0});
+    return out;
+}
+
 void Store::join(std::string_view classId, std::string_view identity, std::string_view role,
                  std::string_view at)
 {

@@ -112,6 +112,8 @@ public:
     void stopRecording(std::string_view id, std::string_view at);
 
     std::optional<Participant> participant(std::string_view classId, std::string_view identity);
+    // Everyone who asked for an entry to the class.
+    std::vector<Participant> participants(std::string_view classId);
     // Records a token request; keeps the flags of an earlier one.
     void join(std::string_view classId, std::string_view identity, std::string_view role,
               std::string_view at);

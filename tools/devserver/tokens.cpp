@@ -146,7 +146,7 @@ std::string TokenSigner::sign(const nlohmann::json &claims) const
 }
 
 std::optional<nlohmann::json> TokenSigner::open(std::string_view token, std::string_view type,
-                                                std::int64_t nowSecs) const
+                                                std::optional<std::int64_t> nowSecs) const
 {
     if (token.empty() || token.size() > kMaxTokenLength)
         return std::nullopt;
@@ -163,9 +163,12 @@ std::optional<nlohmann::json> TokenSigner::open(std::string_view token, std::str
     if (!text)
         return std::nullopt;
     const auto claims = nlohmann::json::parse(*text, nullptr, false);
-    if (!claims.is_object() || claims.value("typ", "") != type || !claims.contains("exp")
-        || !claims["exp"].is_number_integer() || claims["exp"].get<std::int64_t>() <= nowSecs
-        || !claims.contains("sub") || !claims["sub"].is_string())
+    if (!claims.is_object() || claims.value("typ", "") != type || !claims.contains("sub")
+        || !claims["sub"].is_string())
+        return std::nullopt;
+    if (nowSecs
+        && (!claims.contains("exp") || !claims["exp"].is_number_integer()
+            || claims["exp"].get<std::int64_t>() <= *nowSecs))
         return std::nullopt;
     return claims;
 }
@@ -183,6 +186,58 @@ std::string TokenSigner::issueRoom(const RoomClaims &c) const
                  {"name", c.name},
                  {"role", c.role},
                  {"exp", c.expiresAt}});
+}
+
+std::string TokenSigner::issueEntry(const RoomClaims &c) const
+{
+    return sign({{"typ", "entry"}, {"sub", c.identity}, {"room", c.classId}, {"name", c.name}, {"role", c.role}});
+}
+
+std::string TokenSigner::publicIdentity(std::string_view userId) const
+{
+    std::string data = "room-identity\n";
+    data.append(userId);
+    const std::string digest = mac(data);
+    // 96 bits: no two users of one service meet on the same identity.
+    std::string identity(1, 'p');
+    identity += toHex(reinterpret_cast<const unsigned char *>(digest.data()), 12);
+    return identity;
+}
+
+namespace {
+std::optional<RoomClaims> entryClaims(const nlohmann::json &c)
+{
+    for (const char *key : {"room", "name", "role"})
+        if (!c.contains(key) || !c[key].is_string())
+            return std::nullopt;
+    RoomClaims r;
+    r.identity = c["sub"].get<std::string>();
+    r.classId = c["room"].get<std::string>();
+    r.name = c["name"].get<std::string>();
+    r.role = c["role"].get<std::string>();
+    if (r.classId.empty() || r.identity.empty())
+        return std::nullopt;
+    return r;
+}
+} // namespace
+
+std::optional<RoomClaims> TokenSigner::verifyEntry(std::string_view token) const
+{
+    const auto c = open(token, "entry", std::nullopt);
+    return c ? entryClaims(*c) : std::nullopt;
+}
+
+std::optional<RoomClaims> readEntryUnchecked(std::string_view token)
+{
+    if (token.size() > kMaxTokenLength)
+        return std::nullopt;
+    const auto text = base64UrlDecode(token.substr(0, token.find('.')));
+    if (!text)
+        return std::nullopt;
+    const auto c = nlohmann::json::parse(*text, nullptr, false);
+    if (!c.is_object() || c.value("typ", "") != "entry" || !c.contains("sub") || !c["sub"].is_string())
+        return std::nullopt;
+    return entryClaims(c);
 }
 
 std::optional<ApiClaims> TokenSigner::verifyApi(std::string_view token, std::int64_t nowSecs) const

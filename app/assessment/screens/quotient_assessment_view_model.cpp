@@ -227,6 +227,17 @@ QStringList QuotientAssessmentViewModel::chartNames() const
     return out;
 }
 
+QString QuotientAssessmentViewModel::chartNote() const
+{
+    if (!m_record)
+        return QString();
+    // Whose view the answers are, then what they are for; said once, here.
+    const QString whose = m_record->version == QLatin1String("parent")
+                              ? QStringLiteral("這是家長對孩子日常表現的觀察")
+                              : QStringLiteral("這是孩子對自己日常表現的描述");
+    return whose + QStringLiteral("，用來引導平日的陪伴和練習，不是智力測驗，也不是診斷。");
+}
+
 QString QuotientAssessmentViewModel::interpretation() const
 {
     return m_record ? m_record->getInterpretation() : QString();

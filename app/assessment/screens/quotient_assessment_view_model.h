@@ -137,6 +137,7 @@ class QuotientAssessmentViewModel : public ScreenViewModel {
     Q_PROPERTY(QString infoDate READ infoDate NOTIFY changed)
     Q_PROPERTY(QList<int> chartScores READ chartScores NOTIFY changed)
     Q_PROPERTY(QStringList chartNames READ chartNames NOTIFY changed)
+    Q_PROPERTY(QString chartNote READ chartNote NOTIFY changed)
     Q_PROPERTY(quorvel::QuotientScoreTileListModel *tiles READ tiles CONSTANT)
     Q_PROPERTY(QString interpretation READ interpretation NOTIFY changed)
     Q_PROPERTY(QString changeCaption READ changeCaption NOTIFY changed)
@@ -181,6 +182,9 @@ public:
     QString infoDate() const;
     QList<int> chartScores() const;
     QStringList chartNames() const;
+    // The one line under the chart on what the result is and is not; empty
+    // without a result.
+    QString chartNote() const;
     QuotientScoreTileListModel *tiles() { return &m_tiles; }
     QString interpretation() const;
     QString changeCaption() const { return m_changeCaption; }

@@ -35,8 +35,6 @@ PageScaffold {
     ]
 
     PunchSheet { id: punchSheet }
-    FeedbackSheet { id: feedbackSheet }
-    ReminderSheet { id: reminderSheet }
     Connections {
         target: home.weekly
         function onSheetRequested(seasonId, week) { punchSheet.openFor(seasonId, week) }
@@ -106,7 +104,7 @@ PageScaffold {
                 }
             }
 
-            // Entry row. The personal area opens from here once it exists.
+            // Entry row.
             RowLayout {
                 Layout.fillWidth: true
                 spacing: 8
@@ -114,24 +112,9 @@ PageScaffold {
                     Layout.fillWidth: true; Layout.preferredWidth: 1; iconName: "broadcast"; label: "直播課堂"
                     onActivated: home.openLiveRooms()
                 }
-                EntryTile { Layout.fillWidth: true; Layout.preferredWidth: 1; iconName: "account"; label: "我的" }
-            }
-            // Feedback, the reminder and the update check live here until the
-            // settings screen takes them.
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 8
                 EntryTile {
-                    Layout.fillWidth: true; Layout.preferredWidth: 1; iconName: "report"; label: "意見反饋"
-                    onActivated: feedbackSheet.show(3, "", "", true)
-                }
-                EntryTile {
-                    Layout.fillWidth: true; Layout.preferredWidth: 1; iconName: "bell"; label: "每週提醒"
-                    onActivated: reminderSheet.show()
-                }
-                EntryTile {
-                    Layout.fillWidth: true; Layout.preferredWidth: 1; iconName: "update"; label: "檢查更新"
-                    onActivated: home.openUpdate()
+                    Layout.fillWidth: true; Layout.preferredWidth: 1; iconName: "account"; label: "我的"
+                    onActivated: home.openProfile()
                 }
             }
 

@@ -268,6 +268,15 @@ PageScaffold {
                     dataColor: Theme.dark ? "#64B5F6" : "#2196F3"
                     labelColor: Theme.color.onSurface
                 }
+                Text {
+                    objectName: "chartNote"
+                    Layout.fillWidth: true
+                    text: vm.chartNote
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: Theme.color.onSurfaceVariant
+                    font.pixelSize: Theme.type.bodySmall
+                }
             }
 
             QuotientResultCard {
