@@ -205,10 +205,10 @@ void BM_LessonPlanAdapted(benchmark::State &state)
 BENCHMARK(BM_LessonPlanAdapted)->Unit(benchmark::kMicrosecond);
 
 
-// One very long line of a given shape, through the whole pipeline. Every
-// shape must take time linear in its length: a line of rule signs, of
-// markup or of reference-like digits as long as a whole course file is still
-// prepared in milliseconds.
+// One very long line of a given shape, through the whole pipeline, in MB/s
+// of UTF-8. Every shape must take time linear in its length (the same MB/s
+// at both lengths): a line of rule signs, of markup or of reference-like
+// digits as long as a whole course file is still prepared in milliseconds.
 struct LineShape {
     const char *name;
     const char *head;    // once at the start
@@ -244,6 +244,12 @@ const LineShape kLineShapes[] = {
     {"polyphones", "", "着重着急", ""},
     {"sentence_ends", "", "。", ""},
     {"one_sentence", "", "字", ""},
+    {"one_symbol_emoji", "", "🌱", ""},
+    {"one_symbol_pipe", "", "|", ""},
+    {"one_symbol_colon", "", "：", ""},
+    {"one_symbol_bracket", "", "【", ""},
+    {"one_symbol_digit", "（", "1", ":1"},
+    {"one_symbol_comma", "約3:16", "，", ""},
 };
 
 QString shapeLine(const LineShape &shape, qsizetype length)
@@ -265,6 +271,7 @@ void BM_LongLine(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(planChunks(line));
     state.SetLabel(shape.name);
+    state.SetBytesProcessed(int64_t(state.iterations()) * line.toUtf8().size());
     state.counters["utf16_units"] = double(line.size());
 }
 

@@ -3,6 +3,7 @@
 #include "read_aloud/scripture_books.h"
 #include "read_aloud/speech_text_internal.h"
 
+#include <algorithm>
 #include <array>
 #include <bitset>
 
@@ -112,39 +113,9 @@ QString bookAlternation(bool multiUnitOnly)
     return alt;
 }
 
-const EcmaRegex &boldRe()
-{
-    static const EcmaRegex re(uR"(\*\*([^*]+)\*\*)");
-    return re;
-}
-
-const EcmaRegex &headingRe()
-{
-    static const EcmaRegex re(uR"(^#{1,6}\s*)");
-    return re;
-}
-
-const EcmaRegex &bulletRe()
-{
-    static const EcmaRegex re(uR"(^[-*]\s+)");
-    return re;
-}
-
-const EcmaRegex &itemNumberRe()
-{
-    static const EcmaRegex re(uR"(^\d+\.\s+)");
-    return re;
-}
-
 const EcmaRegex &verseTailRe()
 {
     static const EcmaRegex re(uR"(([-–—~至,，、])|(\d{1,3}(?:\s*[:：]\s*\d{1,3})?))");
-    return re;
-}
-
-const EcmaRegex &sentenceRe()
-{
-    static const EcmaRegex re(uR"([^。！？；\n]+[。！？；]*)");
     return re;
 }
 
@@ -260,6 +231,186 @@ const EcmaRegex &_verseRefRe()
     static const EcmaRegex re(QStringLiteral("(《?(?:") + bookAlternation(false)
                               + QString::fromUtf16(uR"re()》?)[\s,，、|｜]*(\d{1,3})\s*[:：]\s*(\d{1,3})((?:\s*[-–—~至,，、]\s*(?:\d{1,3}\s*[:：]\s*)?\d{1,3})*))re"));
     return re;
+}
+
+// ---------------------------------------------------------------------------
+// Scanners: the line patterns, matched by hand. Each gives exactly what its
+// pattern (in the comment above it) gives under ECMAScript semantics, in one
+// pass over the text: the common lines cost no regex match at all, and no
+// line shape can make them backtrack.
+
+namespace {
+
+bool isEndPunct(QChar c)
+{
+    return QStringView(u"。！？；，、：,.!?;:…）”』」】").contains(c);
+}
+
+bool isRuleLineUnit(char16_t c)
+{
+    switch (c) {
+    case u'─': case u'━': case u'═': case u'_': case u'=': case u'－': case u'—':
+    case u'-': case u'·': case u'?': case u'>':
+        return true;
+    default:
+        return isEcmaSpace(c);
+    }
+}
+
+bool isTableRuleUnit(char16_t c)
+{
+    return c == u':' || c == u'-' || c == u'|' || isEcmaSpace(c);
+}
+
+bool isSentenceEnd(QChar c)
+{
+    return c == u'。' || c == u'！' || c == u'？' || c == u'；';
+}
+
+qsizetype ecmaSpaceRunAt(QStringView s, qsizetype i)
+{
+    qsizetype j = i;
+    while (j < s.size() && isEcmaSpace(s[j].unicode()))
+        ++j;
+    return j - i;
+}
+
+} // namespace
+
+// ^[\s─━═_=－—\-·?>]+$
+bool isRuleLine(QStringView s)
+{
+    if (s.isEmpty())
+        return false;
+    for (const QChar c : s)
+        if (!isRuleLineUnit(c.unicode()))
+            return false;
+    return true;
+}
+
+// ^\s*\|[\s:\-\|]+\|\s*$ — the pipes that open and close it are the first
+// and the last unit that is not white space.
+bool isTableRule(QStringView s)
+{
+    const qsizetype b = ecmaSpaceRunAt(s, 0);
+    qsizetype e = s.size();
+    while (e > b && isEcmaSpace(s[e - 1].unicode()))
+        --e;
+    if (e - b < 3 || s[b] != u'|' || s[e - 1] != u'|')
+        return false;
+    for (qsizetype i = b + 1; i < e - 1; ++i)
+        if (!isTableRuleUnit(s[i].unicode()))
+            return false;
+    return true;
+}
+
+// \*\*([^*]+)\*\* replaced by its group, everywhere.
+QString unbold(const QString &s)
+{
+    const qsizetype n = s.size();
+    QString out;
+    qsizetype done = 0;
+    for (qsizetype i = s.indexOf(u"**"); i >= 0;) {
+        qsizetype j = i + 2;
+        while (j < n && s[j] != u'*')
+            ++j;
+        if (j > i + 2 && j + 1 < n && s[j + 1] == u'*') {
+            if (out.isNull())
+                out.reserve(n);
+            out.append(QStringView(s).sliced(done, i - done));
+            out.append(QStringView(s).sliced(i + 2, j - i - 2));
+            done = j + 2;
+            i = s.indexOf(u"**", done);
+        } else {
+            // No match here; the next "**" cannot start inside the run just read.
+            i = s.indexOf(u"**", j > i + 2 ? j : i + 1);
+        }
+    }
+    if (out.isNull())
+        return s;
+    out.append(QStringView(s).sliced(done));
+    return out;
+}
+
+// ^#{1,6}\s*, ^[-*]\s+ and ^\d+\.\s+: the length each matches at the start,
+// 0 when it does not.
+qsizetype headingMarkLength(QStringView s)
+{
+    qsizetype k = 0;
+    while (k < s.size() && k < 6 && s[k] == u'#')
+        ++k;
+    return k == 0 ? 0 : k + ecmaSpaceRunAt(s, k);
+}
+
+qsizetype bulletLength(QStringView s)
+{
+    if (s.isEmpty() || (s[0] != u'-' && s[0] != u'*'))
+        return 0;
+    const qsizetype sp = ecmaSpaceRunAt(s, 1);
+    return sp == 0 ? 0 : 1 + sp;
+}
+
+qsizetype itemNumberLength(QStringView s)
+{
+    qsizetype k = 0;
+    while (k < s.size() && s[k] >= u'0' && s[k] <= u'9')
+        ++k;
+    if (k == 0 || k >= s.size() || s[k] != u'.')
+        return 0;
+    const qsizetype sp = ecmaSpaceRunAt(s, k + 1);
+    return sp == 0 ? 0 : k + 1 + sp;
+}
+
+// 【([^】]{0,60})】 removed everywhere.
+QString removeLabels(const QString &s)
+{
+    constexpr qsizetype kMaxInside = 60;
+    const qsizetype n = s.size();
+    QString out;
+    qsizetype done = 0;
+    for (qsizetype i = s.indexOf(u'【'); i >= 0;) {
+        // Only the first 】 after the opening can close it.
+        const qsizetype limit = std::min(n, i + 2 + kMaxInside);
+        qsizetype j = i + 1;
+        while (j < limit && s[j] != u'】')
+            ++j;
+        if (j < limit) {
+            if (out.isNull())
+                out.reserve(n);
+            out.append(QStringView(s).sliced(done, i - done));
+            done = j + 1;
+            i = s.indexOf(u'【', done);
+        } else {
+            i = s.indexOf(u'【', i + 1);
+        }
+    }
+    if (out.isNull())
+        return s;
+    out.append(QStringView(s).sliced(done));
+    return out;
+}
+
+// [。！？；，、：,.!?;:…）”』」】]$
+bool endsInPunct(QStringView s)
+{
+    return !s.isEmpty() && isEndPunct(s.back());
+}
+
+// The next match of [^。！？；\n]+[。！？；]* at or after `from`: its bounds,
+// or {-1, -1}.
+std::pair<qsizetype, qsizetype> nextSentence(QStringView s, qsizetype from)
+{
+    qsizetype b = from;
+    while (b < s.size() && (isSentenceEnd(s[b]) || s[b] == u'\n'))
+        ++b;
+    if (b >= s.size())
+        return {-1, -1};
+    qsizetype e = b;
+    while (e < s.size() && !isSentenceEnd(s[e]) && s[e] != u'\n')
+        ++e;
+    while (e < s.size() && isSentenceEnd(s[e]))
+        ++e;
+    return {b, e};
 }
 
 // ---------------------------------------------------------------------------
@@ -463,28 +614,25 @@ QString _cleanLine(const QString &line)
     if (s.isEmpty())
         return {};
 
-    if (_ruleLineRe().test(s))
+    if (isRuleLine(s))
         return {};
-    if (s.contains(u'|') && _tableRuleRe().test(s))
+    if (isTableRule(s))
         return {};
 
-    if (s.contains(u"**"))
-        s = boldRe().replaceAll(s, [](const EcmaRegex::Match &m, QString &out) { out += m.group(1); });
-    if (s.startsWith(u'#'))
-        s = headingRe().removeAll(s);
-    if (s.startsWith(u'-') || s.startsWith(u'*'))
-        s = bulletRe().removeAll(s);
-    if (!s.isEmpty() && isAsciiDigit(s.front()))
-        s = itemNumberRe().removeAll(s);
+    s = unbold(s);
+    if (const qsizetype k = headingMarkLength(s))
+        s.remove(0, k);
+    if (const qsizetype k = bulletLength(s))
+        s.remove(0, k);
+    if (const qsizetype k = itemNumberLength(s))
+        s.remove(0, k);
 
     s.replace(u'|', u'，');
     s.remove(u'`');
     if (speechTrimView(s).isEmpty())
         return {};
 
-    if (s.contains(u'【'))
-        s = _labelRe().removeAll(s);
-    s = speechTrimmed(s);
+    s = speechTrimmed(removeLabels(s));
     if (s.isEmpty())
         return {};
 
@@ -492,7 +640,7 @@ QString _cleanLine(const QString &line)
     s = _fixPolyphones(s);
     s = _expandVerseRefs(s);
 
-    if (!s.isEmpty() && !_endPunctRe().test(s))
+    if (!s.isEmpty() && !endsInPunct(s))
         s += u'。';
     return s;
 }
@@ -532,11 +680,13 @@ QStringList splitForSpeech(const QString &text)
         // Sentence pieces: a run of non-terminators and the terminators after
         // it. Terminators that open the line belong to no piece and are lost.
         QString buffer;
-        EcmaRegex::Match m;
         qsizetype from = 0;
-        while (from <= line.size() && sentenceRe().exec(line, from, m)) {
-            from = m.end();
-            const QStringView piece = m.matched();
+        for (;;) {
+            const auto [b, e] = nextSentence(line, from);
+            if (b < 0)
+                break;
+            from = e;
+            const QStringView piece = line.sliced(b, e - b);
             if (!buffer.isEmpty() && buffer.size() + piece.size() > kMaxChunk) {
                 const QStringView t = speechTrimView(buffer);
                 if (!t.isEmpty())

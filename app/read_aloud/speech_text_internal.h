@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringView>
 #include <span>
+#include <utility>
 
 namespace quorvel {
 
@@ -41,6 +42,19 @@ const EcmaRegex &_endPunctRe();
 const EcmaRegex &_bareVerseRe();
 const EcmaRegex &_bookAnywhereRe();
 const EcmaRegex &_verseRefRe();
+
+// The line patterns the pipeline matches by hand, each equal to the pattern
+// in its comment (the named patterns above stay as their definition).
+bool isRuleLine(QStringView s);                      // _ruleLineRe
+bool isTableRule(QStringView s);                     // _tableRuleRe
+QString unbold(const QString &s);                    // \*\*([^*]+)\*\* -> group 1
+qsizetype headingMarkLength(QStringView s);          // ^#{1,6}\s*
+qsizetype bulletLength(QStringView s);               // ^[-*]\s+
+qsizetype itemNumberLength(QStringView s);           // ^\d+\.\s+
+QString removeLabels(const QString &s);              // _labelRe removed
+bool endsInPunct(QStringView s);                     // _endPunctRe
+// The next match of [^。！？；\n]+[。！？；]* at or after `from`, or {-1, -1}.
+std::pair<qsizetype, qsizetype> nextSentence(QStringView s, qsizetype from);
 
 // "" when the line is to be dropped.
 QString _cleanLine(const QString &line);

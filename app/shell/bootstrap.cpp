@@ -14,6 +14,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QPointer>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace quorvel {
 
 namespace {
@@ -37,6 +41,13 @@ QFuture<CourseLoad> startCourseLoad(std::shared_ptr<Assets> assets)
         } catch (...) {
             out.error = std::current_exception();
         }
+#ifdef __GLIBC__
+        // The parse trees of the course files are gone now, but their pages
+        // stay with this thread's heap arena and count as resident memory for
+        // as long as the program runs: hand them back while still off the
+        // UI thread.
+        malloc_trim(0);
+#endif
         return out;
     });
 }

@@ -8,6 +8,9 @@
 
 #include <QCoroSignal>
 #include <QHash>
+#if defined(Q_OS_LINUX)
+#include <QDBusConnection>
+#endif
 #include <QLoggingCategory>
 #include <qt6keychain/keychain.h>
 
@@ -31,6 +34,18 @@ QString entryName(const QString &key)
 
 class KeychainSecureStore final : public quorvel::SecureStore {
 public:
+    KeychainSecureStore()
+    {
+#if defined(Q_OS_LINUX)
+        // The keyring is a service on the session bus. Without one, asking it
+        // only makes the keyring library try to start a bus of its own (a
+        // fork and exec of dbus-launch, hundreds of milliseconds on the
+        // account's path at start-up) before it fails as it would anyway.
+        if (!QDBusConnection::sessionBus().isConnected())
+            fallBack(QKeychain::NoBackendAvailable, QStringLiteral("no D-Bus session bus"));
+#endif
+    }
+
     QCoro::Task<std::optional<QString>> read(QString key) override
     {
         if (!m_memoryOnly) {

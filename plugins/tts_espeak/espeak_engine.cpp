@@ -16,6 +16,7 @@
 #include <QVariantList>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace quorvel::espeak {
@@ -58,7 +59,8 @@ class EspeakEngine final : public QObject, public TtsEngine {
 public:
     EspeakEngine() : m_channel(std::make_shared<Channel>(this))
     {
-        EspeakRuntime::instance().describe(m_channel, [this](EngineInfo info) { ready(info); });
+        // The engine's thread and voice data start with the first request
+        // that needs them (whenReady), not with the program.
         m_tick.setTimerType(Qt::PreciseTimer);
         m_tick.setInterval(kTickMs);
         QObject::connect(&m_tick, &QTimer::timeout, this, [this] { tick(); });
@@ -213,10 +215,13 @@ private:
             }
             op(done);
         };
-        if (m_ready)
+        if (m_ready) {
             run();
-        else
-            m_waiting.push_back(std::move(run));
+            return;
+        }
+        m_waiting.push_back(std::move(run));
+        if (!std::exchange(m_starting, true))
+            EspeakRuntime::instance().describe(m_channel, [this](EngineInfo info) { ready(info); });
     }
 
     void ready(const EngineInfo &info)
@@ -412,6 +417,7 @@ private:
     std::shared_ptr<Channel> m_channel;
     std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
     bool m_ready = false;
+    bool m_starting = false;
     bool m_shutDown = false;
     QString m_initError;
     std::vector<std::function<void()>> m_waiting;

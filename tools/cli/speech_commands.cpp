@@ -82,16 +82,66 @@ int runSpeechText(const QStringList &args, QTextStream &out, QTextStream &err)
     }
 }
 
+// A JSON array of strings as printable() writes it (two-space indent, UTF-8
+// left as it is, control characters escaped), written straight as bytes: a
+// whole course text makes hundreds of thousands of chunks, and a JSON tree of
+// them, its dump and two re-encodings cost several times the preparation.
+QByteArray jsonStringArray(const QStringList &items)
+{
+    if (items.isEmpty())
+        return QByteArrayLiteral("[]");
+    static constexpr char hex[] = "0123456789abcdef";
+    qsizetype units = 0;
+    for (const QString &item : items)
+        units += item.size();
+    QByteArray out;
+    out.reserve(units * 3 + items.size() * 6 + 4);  // UTF-8 of a BMP unit is at most 3 bytes
+    out += '[';
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        out += i ? ",\n  \"" : "\n  \"";
+        const QByteArray u = items.at(i).toUtf8();
+        qsizetype done = 0;
+        for (qsizetype k = 0; k < u.size(); ++k) {
+            const unsigned char c = static_cast<unsigned char>(u[k]);
+            if (c >= 0x20 && c != '"' && c != '\\')
+                continue;
+            out.append(u.constData() + done, k - done);
+            done = k + 1;
+            switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\b': out += "\\b"; break;
+            case '\f': out += "\\f"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                out += "\\u00";
+                out += hex[c >> 4];
+                out += hex[c & 0xF];
+            }
+        }
+        out.append(u.constData() + done, u.size() - done);
+        out += '"';
+    }
+    out += "\n]";
+    return out;
+}
+
 int runSpeechChunks(const QStringList &args, QTextStream &out, QTextStream &err)
 {
     try {
         const auto text = readText(args, err);
         if (!text)
             return 1;
-        Json chunks = Json::array();
-        for (const QString &c : planChunks(*text))
-            chunks.push_back(utf8(c));
-        out << printable(chunks) << "\n";
+        QByteArray json = jsonStringArray(planChunks(*text));
+        json += '\n';
+        if (QIODevice *device = out.device()) {
+            out.flush();
+            device->write(json);
+        } else {
+            out << QString::fromUtf8(json);
+        }
         return 0;
     } catch (const std::exception &e) {
         err << "quorvel-cli: " << e.what() << "\n";
