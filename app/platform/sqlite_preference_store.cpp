@@ -521,9 +521,11 @@ void SqlitePreferenceStore::writerLoop()
             continue;
         }
 
-        // Nothing of the batch is on disk: it is still at the front of the
-        // queue, ahead of what was queued meanwhile, and is tried again after a pause.
-        batch.clear();
+        // Nothing of the batch is on disk: it stays at the front of the queue,
+        // ahead of what was queued meanwhile, in its coalesced form (a long
+        // failure keeps it small), and is tried again after a pause.
+        m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(taken));
+        m_queue.insert(m_queue.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
         if (!failingSince) {
             failingSince = attempt;
             qCWarning(lcStore) << "write failed, kept for retrying:" << error;

@@ -265,7 +265,11 @@ TEST_F(PreferenceStoreTest, AStoreThatCannotBeWrittenIsReportedAtOpen)
         EXPECT_TRUE(why.contains(QStringLiteral("無法寫入")) && why.contains("locked")) << e.what();
     }
     other.exec("ROLLBACK");
+}
 
+TEST_F(PreferenceStoreTest, AFileThatCannotBeOpenedForWritingIsReportedAtOpen)
+{
+    { SqlitePreferenceStore first(path()); first.setString("kept", "x"); }
     // A file that cannot be opened for writing: SQLite falls back to reading
     // it, so only the connection's own read-only state shows it. The
     // superuser writes read-only files all the same: for it, an immutable one.
