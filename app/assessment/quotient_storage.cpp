@@ -217,7 +217,10 @@ std::optional<QuotientAssessment> QuotientStorage::completedRecord(const QString
         const auto text = _prefs().getString(recordKey(id));
         if (!text)
             return std::nullopt;
-        return readRecord(*text);
+        QuotientAssessment record = readRecord(*text);
+        if (const auto problem = mismatchWithBank(record, QuotientQuestions::allQuestions()))
+            throw QuotientFormatError(problem->toStdString());
+        return record;
     } catch (const std::exception &e) {
         qCInfo(lcQuotient).noquote() << "completed assessment" << id << "unreadable:" << errorText(e);
         return std::nullopt;
@@ -232,22 +235,21 @@ QString QuotientStorage::takeSetAsideNotice()
 std::optional<QString> QuotientStorage::mismatchWithBank(const QuotientAssessment &a,
                                                          const QList<QuotientQuestion> &bank)
 {
-    QSet<int> asked;
-    for (const QuotientQuestion &q : bank)
-        if (q.ageGroup == a.ageGroup)
-            asked.insert(q.id);
-    if (asked.isEmpty())
+    // Answers to questions of another age group are left out of scores and
+    // report alike; a question the bank does not have at all is refused.
+    QSet<int> known;
+    bool groupKnown = false;
+    for (const QuotientQuestion &q : bank) {
+        known.insert(q.id);
+        groupKnown = groupKnown || q.ageGroup == a.ageGroup;
+    }
+    if (!groupKnown)
         return QStringLiteral("unknown age group \"%1\"").arg(a.ageGroup);
-    if (a.answers.size() > std::size_t(asked.size()))
-        return QStringLiteral("%1 answers for the %2 questions of age group \"%3\"")
-            .arg(a.answers.size())
-            .arg(asked.size())
-            .arg(a.ageGroup);
+    if (a.answers.size() > std::size_t(known.size()))
+        return QStringLiteral("%1 answers for the %2 questions of the bank").arg(a.answers.size()).arg(known.size());
     for (const auto &[questionId, option] : a.answers) {
-        if (!asked.contains(questionId))
-            return QStringLiteral("an answer to question %1, which age group \"%2\" does not have")
-                .arg(questionId)
-                .arg(a.ageGroup);
+        if (!known.contains(questionId))
+            return QStringLiteral("an answer to question %1, which the bank does not have").arg(questionId);
     }
     return std::nullopt;
 }

@@ -60,8 +60,8 @@ public:
     QString takeSetAsideNotice();
 
     // What keeps the record from being shown with the bank: an age group the
-    // bank does not have, more answers than its questions, an answer to a
-    // question it does not ask. Nothing when it fits.
+    // bank does not have, more answers than it has questions, an answer to a
+    // question it does not have. Nothing when it fits.
     static std::optional<QString> mismatchWithBank(const QuotientAssessment &assessment,
                                                    const QList<QuotientQuestion> &bank);
 

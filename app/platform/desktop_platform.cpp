@@ -111,16 +111,33 @@ public:
     }
     bool writeFile(const QString &path, const QByteArray &data) override
     {
-        // QSaveFile writes a new file and renames it over the path: a link
-        // there is replaced, never written through.
-        QSaveFile f(path);
-        if (!f.open(QIODevice::WriteOnly))
-            return false;
 #if defined(Q_OS_UNIX)
-        if (::fchmod(f.handle(), 0600) != 0)
+        // A new file beside the path, renamed over it: a link at the path is
+        // replaced, never written through (QSaveFile would follow it).
+        const QByteArray name = QFile::encodeName(path);
+        const QByteArray temp = name + ".new-" + QByteArray::number(qint64(::getpid()));
+        ::unlink(temp.constData());
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
             return false;
+        bool ok = true;
+        for (qsizetype done = 0; ok && done < data.size();) {
+            const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += n > 0 ? n : 0;
+        }
+        ok = ok && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        ok = ok && ::rename(temp.constData(), name.constData()) == 0;
+        if (!ok)
+            ::unlink(temp.constData());
+        return ok;
+#else
+        QSaveFile f(path);
+        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
 #endif
-        return f.write(data) == data.size() && f.commit();
     }
     bool appendFile(const QString &path, const QByteArray &data) override
     {

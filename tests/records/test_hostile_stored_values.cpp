@@ -84,9 +84,7 @@ protected:
 TEST_F(HostileStoredValues, TheAssessmentInProgress)
 {
     const QString age = firstAgeGroup();
-    int asked = 0;
-    for (const QuotientQuestion &q : QuotientQuestions::allQuestions())
-        asked += q.ageGroup == age ? 1 : 0;
+    const int bank = int(QuotientQuestions::allQuestions().size());
     const struct {
         const char *name;
         QString text;
@@ -96,8 +94,8 @@ TEST_F(HostileStoredValues, TheAssessmentInProgress)
         {"100,000 nested objects", deepObjects(100000), false},
         {"a deep note, then members after it", record(age, QStringLiteral("{}"), deepArrays(100000)), false},
         {"80,000 answers", record(age, manyAnswers(80000)), true},
-        {"one answer more than the bank asks", record(age, manyAnswers(asked + 1)), true},
-        {"an answer to a question of another age group", record(age, QStringLiteral(R"({"100000":0})")), true},
+        {"one answer more than the bank has questions", record(age, manyAnswers(bank + 1)), true},
+        {"an answer to a question the bank does not have", record(age, QStringLiteral(R"({"100000":0})")), true},
         {"an age group the bank does not have", record(QStringLiteral("火星"), QStringLiteral("{}")), true},
         {"an empty age group", record(QString(), QStringLiteral("{}")), true},
     };
@@ -171,7 +169,7 @@ TEST(BoundedJsonReader, LimitsAndWhereTheyWereHit)
     EXPECT_FALSE(readBoundedJson<J>(std::string(R"({"weeks":[{"a":{"golden":[[[]]]}}]})"), &f,
                                     JsonLimits{.maxDepth = 5}));
     EXPECT_EQ(f.kind, JsonParseFailure::Kind::TooDeep);
-    EXPECT_EQ(f.detail, "weeks[0].a.golden[0][0]");
+    EXPECT_EQ(f.detail, "weeks[0].a.golden[0]");   // the sixth level
 
     EXPECT_FALSE(readBoundedJson<J>(std::string(R"({"a":[1,2,3,4]})"), &f, JsonLimits{.maxMembers = 3}));
     EXPECT_EQ(f.kind, JsonParseFailure::Kind::TooMany);
