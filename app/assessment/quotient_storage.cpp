@@ -1,7 +1,10 @@
 #include "assessment/quotient_storage.h"
 
 #include "assessment/logging.h"
+#include "content/bounded_json.h"
 #include "platform/preference_store.h"
+
+#include <QSet>
 
 #include <chrono>
 
@@ -25,10 +28,15 @@ QString jsonText(const Json &j)
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
+// Stored text goes through the bounded reader: a value nested or sized past
+// its limits is an unreadable record, never a crash later on.
 Json parseJson(const QString &text)
 {
-    const QByteArray bytes = text.toUtf8();
-    return Json::parse(bytes.begin(), bytes.end());
+    JsonParseFailure failure{};
+    auto json = readBoundedJson<Json>(text.toUtf8(), &failure);
+    if (!json)
+        throw QuotientFormatError("not readable JSON: " + failure.describe());
+    return std::move(*json);
 }
 
 QString errorText(const std::exception &e)
@@ -46,7 +54,7 @@ QStringList readCompleted(const PreferenceStore &prefs)
     Json j;
     try {
         j = parseJson(*text);
-    } catch (const Json::exception &e) {
+    } catch (const QuotientFormatError &e) {
         throw QuotientStorageError("\"quotient_completed\" is not JSON: " + std::string(e.what()));
     }
     if (!j.is_array())
@@ -124,10 +132,25 @@ QCoro::Task<void> QuotientStorage::saveCurrentAssessment(QString ageGroup, QStri
 QCoro::Task<std::optional<QuotientAssessment>> QuotientStorage::getCurrentAssessment()
 {
     try {
-        const auto text = _prefs().getString(kCurrent);
+        PreferenceStore &prefs = _prefs();
+        const auto text = prefs.getString(kCurrent);
         if (!text)
             co_return std::nullopt;
-        co_return readRecord(*text);
+        QuotientAssessment record = readRecord(*text);
+        if (const auto problem = mismatchWithBank(record, QuotientQuestions::allQuestions())) {
+            // A record the bank cannot show (an age group it does not have,
+            // answers to questions it does not ask) would open an empty or
+            // wrong card. Its text is kept under a key of its own, and the
+            // screen says so once.
+            const QString aside = QStringLiteral("quotient_current_aside_%1").arg(_nowMicros() / 1000);
+            prefs.setString(aside, *text);
+            prefs.remove(kCurrent);
+            m_setAsideNotice = QStringLiteral("未完成的測評記錄與題庫不符，已另存為 %1，請重新開始測評").arg(aside);
+            qCWarning(lcQuotient).noquote() << QStringLiteral("獲取當前測評數據失敗: ") + *problem + QStringLiteral("; set aside as ")
+                                                   + aside;
+            co_return std::nullopt;
+        }
+        co_return record;
     } catch (const std::exception &e) {
         qCWarning(lcQuotient).noquote() << QStringLiteral("獲取當前測評數據失敗: ") + errorText(e);
     }
@@ -194,11 +217,41 @@ std::optional<QuotientAssessment> QuotientStorage::completedRecord(const QString
         const auto text = _prefs().getString(recordKey(id));
         if (!text)
             return std::nullopt;
-        return readRecord(*text);
+        QuotientAssessment record = readRecord(*text);
+        if (const auto problem = mismatchWithBank(record, QuotientQuestions::allQuestions()))
+            throw QuotientFormatError(problem->toStdString());
+        return record;
     } catch (const std::exception &e) {
         qCInfo(lcQuotient).noquote() << "completed assessment" << id << "unreadable:" << errorText(e);
         return std::nullopt;
     }
+}
+
+QString QuotientStorage::takeSetAsideNotice()
+{
+    return std::exchange(m_setAsideNotice, QString());
+}
+
+std::optional<QString> QuotientStorage::mismatchWithBank(const QuotientAssessment &a,
+                                                         const QList<QuotientQuestion> &bank)
+{
+    // Answers to questions of another age group are left out of scores and
+    // report alike; a question the bank does not have at all is refused.
+    QSet<int> known;
+    bool groupKnown = false;
+    for (const QuotientQuestion &q : bank) {
+        known.insert(q.id);
+        groupKnown = groupKnown || q.ageGroup == a.ageGroup;
+    }
+    if (!groupKnown)
+        return QStringLiteral("unknown age group \"%1\"").arg(a.ageGroup);
+    if (a.answers.size() > std::size_t(known.size()))
+        return QStringLiteral("%1 answers for the %2 questions of the bank").arg(a.answers.size()).arg(known.size());
+    for (const auto &[questionId, option] : a.answers) {
+        if (!known.contains(questionId))
+            return QStringLiteral("an answer to question %1, which the bank does not have").arg(questionId);
+    }
+    return std::nullopt;
 }
 
 QString QuotientStorage::buildReport(const QuotientAssessment &a, const QList<QuotientQuestion> &bank)

@@ -55,6 +55,16 @@ public:
     // A completed record by id, or nothing when it is absent or unreadable.
     std::optional<QuotientAssessment> completedRecord(const QString &id) const;
 
+    // The message for the learner when the last getCurrentAssessment() set a
+    // stored record aside (empty otherwise); reading it clears it.
+    QString takeSetAsideNotice();
+
+    // What keeps the record from being shown with the bank: an age group the
+    // bank does not have, more answers than it has questions, an answer to a
+    // question it does not have. Nothing when it fits.
+    static std::optional<QString> mismatchWithBank(const QuotientAssessment &assessment,
+                                                   const QList<QuotientQuestion> &bank);
+
     // The report text; throws QuotientStorageError when an answer names an
     // option its question does not have.
     static QString buildReport(const QuotientAssessment &assessment,
@@ -67,6 +77,7 @@ private:
     qint64 _nowMicros() const;
 
     Deps m_deps;
+    QString m_setAsideNotice;
 };
 
 } // namespace quorvel

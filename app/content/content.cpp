@@ -29,8 +29,10 @@ QString textForm(const Json &v)
         return qs(v.dump());
     if (v.is_number_float()) {
         const double d = v.get<double>();
+        // Whole numbers print without a fraction, as far as a double holds
+        // them exactly printed that way (1e20 is 100000000000000000000).
         if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e21)
-            return QString::number(qint64(d));
+            return QString::number(d, 'f', 0);
         return qs(v.dump());
     }
     return qs(v.dump());
@@ -40,7 +42,9 @@ QString textForm(const Json &v)
 // "s2.json: weeks[4].week: required integer missing".
 class Reader {
 public:
-    explicit Reader(QString file) : m_file(std::move(file)) {}
+    // A strict reader (the authoring check) also refuses a fraction where a
+    // whole number belongs; the program drops the fraction.
+    explicit Reader(QString file, bool strict = false) : m_file(std::move(file)), m_strict(strict) {}
 
     [[noreturn]] void fail(const QString &path, const QString &what) const
     {
@@ -95,6 +99,8 @@ public:
             if (i >= std::numeric_limits<int>::min() && i <= std::numeric_limits<int>::max())
                 return int(i);
         } else if (d = std::trunc(v.get<double>()); d >= -2147483648.0 && d <= 2147483647.0) {
+            if (m_strict && d != v.get<double>())
+                fail(path, QStringLiteral("whole number expected (%1)").arg(textForm(v)));
             return int(d);
         }
         fail(path, QStringLiteral("integer out of range (%1)").arg(textForm(v)));
@@ -162,6 +168,7 @@ public:
 
 private:
     QString m_file;
+    bool m_strict;
 };
 
 SceneChoice readChoice(const Reader &r, const Json &o, const QString &path)
@@ -276,27 +283,27 @@ Week readWeek(const Reader &r, const Json &o, const QString &path)
 
 // What is wrong with a file's text, as the tail of a content error, or
 // nothing when it parsed.
-std::optional<QString> parseProblem(const QByteArray &bytes, Json &out)
+std::optional<QString> parseProblem(const QByteArray &bytes, Json &out, bool strict = false)
 {
-    const auto failure = parseBoundedJson(bytes.begin(), bytes.end(), out);
+    JsonLimits limits;
+    limits.rejectDuplicateKeys = strict;
+    const auto failure = parseBoundedJson(bytes.begin(), bytes.end(), out, limits);
     if (!failure)
         return std::nullopt;
-    if (failure->kind == JsonParseFailure::Kind::TooDeep)
-        return QStringLiteral("%1: nested deeper than %2 levels").arg(qs(failure->detail)).arg(kMaxJsonDepth);
-    return QStringLiteral("invalid JSON (%1)").arg(qs(failure->detail));
+    return qs(failure->describe(limits));
 }
 
-Json parseJson(const QByteArray &bytes, const QString &fileName)
+Json parseJson(const QByteArray &bytes, const QString &fileName, bool strict = false)
 {
     Json j;
-    if (const auto problem = parseProblem(bytes, j))
+    if (const auto problem = parseProblem(bytes, j, strict))
         throw ContentError(QStringLiteral("%1: %2").arg(fileName, *problem).toStdString());
     return j;
 }
 
-Season buildSeason(const Json &root, const QString &fileName)
+Season buildSeason(const Json &root, const QString &fileName, bool strict)
 {
-    const Reader r(fileName);
+    const Reader r(fileName, strict);
     Season s;
     s.id = r.requiredText(root, "id", {});
     s.name = r.requiredText(root, "name", {});
@@ -329,12 +336,13 @@ Season buildSeason(const Json &root, const QString &fileName)
 // One season: the main name, or the fallback when the main file cannot be read,
 // decoded or is not an object. A failure of the fallback is the one reported,
 // unless there is no fallback file: then what is wrong with the main one is.
-std::pair<Json, QString> readSeasonFile(const Assets &assets, const QString &main, const QString &fallback)
+std::pair<Json, QString> readSeasonFile(const Assets &assets, const QString &main, const QString &fallback,
+                                        bool strict)
 {
     std::optional<QString> mainProblem;
     if (const auto bytes = assets.read(QStringLiteral("assets/data/") + main)) {
         Json j;
-        mainProblem = parseProblem(*bytes, j);
+        mainProblem = parseProblem(*bytes, j, strict);
         if (!mainProblem) {
             if (j.is_object())
                 return {std::move(j), main};
@@ -348,7 +356,7 @@ std::pair<Json, QString> readSeasonFile(const Assets &assets, const QString &mai
                 QStringLiteral("%1: %2 (and no %3 to fall back on)").arg(main, *mainProblem, fallback).toStdString());
         throw ContentError(QStringLiteral("%1: file missing or unreadable (also tried %2)").arg(fallback, main).toStdString());
     }
-    Json j = parseJson(*bytes, fallback);
+    Json j = parseJson(*bytes, fallback, strict);
     if (!j.is_object())
         throw ContentError(QStringLiteral("%1: $: object expected").arg(fallback).toStdString());
     return {std::move(j), fallback};
@@ -407,14 +415,14 @@ Season parseSeason(const QByteArray &json, const QString &fileName)
     const Json root = parseJson(json, fileName);
     if (!root.is_object())
         throw ContentError(QStringLiteral("%1: $: object expected").arg(fileName).toStdString());
-    return buildSeason(root, fileName);
+    return buildSeason(root, fileName, false);
 }
 
-std::vector<SceneItem> parseScenes(const QByteArray &json)
+std::vector<SceneItem> parseScenes(const QByteArray &json, bool strict)
 {
     const QString file = QStringLiteral("scenes.json");
-    const Json root = parseJson(json, file);
-    const Reader r(file);
+    const Json root = parseJson(json, file, strict);
+    const Reader r(file, strict);
     r.expectObject(root, {});
     std::vector<SceneItem> out;
     const Json *list = r.array(root, "scenes", {});
@@ -435,16 +443,19 @@ std::vector<SceneItem> parseScenes(const QByteArray &json)
     return out;
 }
 
-Library loadLibrary(const Assets &assets)
+Library loadLibrary(const Assets &assets, bool strict)
 {
-    auto [s1, s1File] = readSeasonFile(assets, QStringLiteral("s1.json"), QStringLiteral("season1.json"));
-    auto [s2, s2File] = readSeasonFile(assets, QStringLiteral("s2.json"), QStringLiteral("season2.json"));
+    auto [s1, s1File] = readSeasonFile(assets, QStringLiteral("s1.json"), QStringLiteral("season1.json"), strict);
+    auto [s2, s2File] = readSeasonFile(assets, QStringLiteral("s2.json"), QStringLiteral("season2.json"), strict);
 
     Library lib;
     if (const auto bytes = assets.read(QStringLiteral("assets/data/scenes.json"))) {
         try {
-            lib.scenes = parseScenes(*bytes);
+            lib.scenes = parseScenes(*bytes, strict);
         } catch (const ContentError &e) {
+            // The program does without a scene bank; an author must hear of it.
+            if (strict)
+                throw;
             qCInfo(lcContent) << "scene list unusable, scene bank stays empty:" << e.what();
         }
     }
@@ -452,45 +463,55 @@ Library loadLibrary(const Assets &assets)
     if (const auto it = s1.find("generatedAt"); it != s1.end() && !it->is_string())
         throw ContentError(QStringLiteral("%1: generatedAt: text expected").arg(s1File).toStdString());
 
-    lib.seasons.push_back(buildSeason(s1, s1File));
-    lib.seasons.push_back(buildSeason(s2, s2File));
+    lib.seasons.push_back(buildSeason(s1, s1File, strict));
+    lib.seasons.push_back(buildSeason(s2, s2File, strict));
     return lib;
 }
 
-Phonetics Phonetics::fromJson(const QByteArray &bytes)
+Phonetics Phonetics::fromJson(const QByteArray &bytes, QString *problem, bool strict)
 {
     Phonetics out;
+    const auto failed = [problem](const QString &what) {
+        if (problem)
+            *problem = QStringLiteral("phonetics.json: ") + what;
+        return Phonetics{};
+    };
     try {
         Json root;
-        if (parseBoundedJson(bytes.begin(), bytes.end(), root) || !root.is_object())
-            return {};
+        JsonLimits limits;
+        limits.rejectDuplicateKeys = strict;
+        if (const auto failure = parseBoundedJson(bytes.begin(), bytes.end(), root, limits))
+            return failed(qs(failure->describe(limits)));
+        if (!root.is_object())
+            return failed(QStringLiteral("$: object expected"));
         for (const auto &[sid, weeks] : root.items()) {
             if (!weeks.is_object())
-                return {};
+                return failed(qs(sid) + QStringLiteral(": object expected"));
             auto &seasonTable = out.table[qs(sid)];
             for (const auto &[wk, entry] : weeks.items()) {
+                const QString path = qs(sid) + QLatin1Char('.') + qs(wk);
                 if (!entry.is_object())
-                    return {};
+                    return failed(path + QStringLiteral(": object expected"));
                 auto &weekTable = seasonTable[qs(wk)];
                 const auto hard = entry.find("hard");
                 if (hard == entry.end() || hard->is_null())
                     continue;
                 if (!hard->is_object())
-                    return {};
+                    return failed(path + QStringLiteral(".hard: object expected"));
                 for (const auto &[ch, note] : hard->items())
                     weekTable.insert(qs(ch), textForm(note));
             }
         }
-    } catch (const std::exception &) {
-        return {};
+    } catch (const std::exception &e) {
+        return failed(qs(e.what()));
     }
     return out;
 }
 
-Phonetics Phonetics::load(const Assets &assets)
+Phonetics Phonetics::load(const Assets &assets, QString *problem, bool strict)
 {
     const auto bytes = assets.read(QStringLiteral("assets/data/phonetics.json"));
-    return bytes ? fromJson(*bytes) : Phonetics{};
+    return bytes ? fromJson(*bytes, problem, strict) : Phonetics{};
 }
 
 int Phonetics::entryCount() const

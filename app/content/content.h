@@ -117,16 +117,22 @@ struct Phonetics {
     QHash<QString, QHash<QString, QHash<QString, QString>>> table;
 
     // Never throws: any problem gives an empty table.
-    static Phonetics load(const Assets &assets);
-    static Phonetics fromJson(const QByteArray &json);
+    // An unusable table reads as empty (the program shows no annotations);
+    // `problem`, when given, then says which file and path and what is wrong.
+    // A strict read (the authoring check) also refuses a member given twice.
+    static Phonetics load(const Assets &assets, QString *problem = nullptr, bool strict = false);
+    static Phonetics fromJson(const QByteArray &json, QString *problem = nullptr, bool strict = false);
     int entryCount() const;
 };
 
 // Reads both seasons and the scene list from assets/data/. Throws ContentError.
-Library loadLibrary(const Assets &assets);
+// A strict load (the authoring check) also refuses a member given twice, a
+// fraction where a whole number belongs and an unusable scene list, which the
+// program does without.
+Library loadLibrary(const Assets &assets, bool strict = false);
 
 // Building blocks, exposed for the authoring tool and tests.
 Season parseSeason(const QByteArray &json, const QString &fileName);
-std::vector<SceneItem> parseScenes(const QByteArray &json);  // throws ContentError
+std::vector<SceneItem> parseScenes(const QByteArray &json, bool strict = false);  // throws ContentError
 
 } // namespace quorvel

@@ -2,6 +2,7 @@
 
 #include "live/live_time.h"
 #include "live/logging.h"
+#include "content/bounded_json.h"
 #include "services/entitlement.h"
 
 #include <QStringDecoder>
@@ -67,10 +68,13 @@ Decoded decodeJson(const HttpResponse &res)
     if (!text)
         return {std::nullopt, QStringLiteral("回應的文字編碼無效")};
     const QByteArray utf8 = text->toUtf8();
-    Json value = Json::parse(utf8.begin(), utf8.end(), nullptr, false);
-    if (value.is_discarded())
+    JsonParseFailure failure{};
+    auto value = readBoundedJson<Json>(utf8, &failure);
+    if (!value) {
+        qCInfo(lcLive).noquote() << "answer not read:" << QString::fromStdString(failure.describe());
         return {std::nullopt, QStringLiteral("回應不是有效的 JSON（HTTP %1）").arg(res.status)};
-    return {std::move(value), {}};
+    }
+    return {std::move(*value), {}};
 }
 
 Decoded decodeObject(const HttpResponse &res)

@@ -2,6 +2,7 @@
 
 #include "live/live_time.h"
 #include "live/logging.h"
+#include "content/bounded_json.h"
 #include "platform/preference_store.h"
 #include "platform/url_launcher.h"
 
@@ -28,8 +29,8 @@ QString statusOf(const Json &room)
 
 Json parseJson(const QString &text)
 {
-    const QByteArray utf8 = text.toUtf8();
-    return Json::parse(utf8.begin(), utf8.end(), nullptr, false);
+    // Unreadable stored text reads as no value (null), as a malformed one did.
+    return readBoundedJson<Json>(text.toUtf8()).value_or(Json());
 }
 
 // Only web addresses that name a host are handed to the system: the address

@@ -27,6 +27,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <cstdio>
 
+#if defined(Q_OS_UNIX)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace quorvel {
 
 namespace {
@@ -80,16 +86,97 @@ public:
         return QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     }
     QString tempDir() const override { return QDir::tempPath(); }
+    QString cacheDir() const override { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation); }
     bool makePath(const QString &dir) override { return QDir().mkpath(dir); }
+    QString preparePrivateFolder(const QString &dir) override
+    {
+        if (!makePrivateFolder(dir))
+            return QStringLiteral("無法建立資料夾 %1").arg(dir);
+#if defined(Q_OS_UNIX)
+        // Opened without following a link, then judged by what was opened.
+        const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            return QStringLiteral("%1 不是本用戶的資料夾").arg(dir);
+        struct stat st {};
+        QString problem;
+        if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
+            problem = QStringLiteral("%1 不屬於本用戶").arg(dir);
+        else if ((st.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0)
+            problem = QStringLiteral("%1 對其他用戶開放").arg(dir);
+        ::close(fd);
+        return problem;
+#else
+        return {};
+#endif
+    }
     bool writeFile(const QString &path, const QByteArray &data) override
     {
+#if defined(Q_OS_UNIX)
+        // A new file beside the path, renamed over it: a link at the path is
+        // replaced, never written through (QSaveFile would follow it).
+        const QByteArray name = QFile::encodeName(path);
+        const QByteArray temp = name + ".new-" + QByteArray::number(qint64(::getpid()));
+        ::unlink(temp.constData());
+        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        bool ok = true;
+        for (qsizetype done = 0; ok && done < data.size();) {
+            const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += n > 0 ? n : 0;
+        }
+        ok = ok && ::fsync(fd) == 0;
+        ok = ::close(fd) == 0 && ok;
+        ok = ok && ::rename(temp.constData(), name.constData()) == 0;
+        if (!ok)
+            ::unlink(temp.constData());
+        return ok;
+#else
         QSaveFile f(path);
         return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
+#endif
     }
     bool appendFile(const QString &path, const QByteArray &data) override
     {
+#if defined(Q_OS_UNIX)
+        const QByteArray name = QFile::encodeName(path);
+        int fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0 && errno == ENOENT)
+            fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        struct stat st {};
+        bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+        for (qsizetype done = 0; ok && done < data.size();) {
+            const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            done += n > 0 ? n : 0;
+        }
+        ::close(fd);
+        return ok;
+#else
         QFile f(path);
         return f.open(QIODevice::WriteOnly | QIODevice::Append) && f.write(data) == data.size();
+#endif
+    }
+    bool createNewFile(const QString &path) override
+    {
+#if defined(Q_OS_UNIX)
+        const int fd = ::open(QFile::encodeName(path).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
+#else
+        QFile f(path);
+        return f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+#endif
     }
     QStringList listFiles(const QString &dir) const override
     {
@@ -99,8 +186,9 @@ public:
     bool exists(const QString &path) const override { return QFile::exists(path); }
     qint64 fileSize(const QString &path) const override
     {
+        // A link is no file of ours, whatever it points at.
         const QFileInfo info(path);
-        return info.isFile() ? info.size() : -1;
+        return info.isFile() && !info.isSymLink() ? info.size() : -1;
     }
     bool replaceFile(const QString &from, const QString &to) override
     {
@@ -203,7 +291,11 @@ std::unique_ptr<Platform> Platform::makeDesktop(const PlatformRegistrar &registr
     p->mediaControls = MprisMediaControls::create(QDBusConnection::sessionBus());
     const QString prefsPath = QDir(dataDir).filePath(QStringLiteral("preferences.sqlite"));
     p->openPreferences = [prefsPath] {
-        return std::unique_ptr<PreferenceStore>(new SqlitePreferenceStore(prefsPath));
+        SqlitePreferenceStore::Options options;
+        // Where writes that cannot reach the store at the end are kept when
+        // the data folder cannot take them either.
+        options.journalFallbackDir = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+        return std::unique_ptr<PreferenceStore>(new SqlitePreferenceStore(prefsPath, options));
     };
     p->setPreferencesAside = [prefsPath](const QDateTime &now) { return setStoreAside(prefsPath, now); };
     qCDebug(lcPlatform) << "plugins:" << registrar.registered;
@@ -213,6 +305,11 @@ std::unique_ptr<Platform> Platform::makeDesktop(const PlatformRegistrar &registr
 std::shared_ptr<Assets> makeDirAssets(const QString &root)
 {
     return std::make_shared<DirAssets>(root);
+}
+
+std::shared_ptr<FileSystem> makeDesktopFileSystem()
+{
+    return std::make_shared<QtFileSystem>();
 }
 
 } // namespace quorvel

@@ -58,8 +58,10 @@ QCoro::Task<Attempt> attempt(std::shared_ptr<HttpClient> http, std::shared_ptr<F
             stopReason = QStringLiteral("下載失敗 HTTP %1").arg(head.status);
             return false;
         }
-        // The whole file again: what was there is of no use.
-        if (!files->writeFile(job.part, {})) {
+        // The whole file again: what was there is of no use. The partial file
+        // is made anew, and never through whatever stands at its name.
+        files->removeFile(job.part);
+        if (!files->createNewFile(job.part)) {
             stopReason = job.writeFailure;
             return false;
         }

@@ -13,6 +13,8 @@ namespace quorvel {
 struct SchedulerResult {
     bool ok = true;
     QString error;
+    // For a failure the learner can act on: what to tell them (empty otherwise).
+    QString learnerText;
 
     static SchedulerResult success() { return {}; }
     static SchedulerResult failure(QString why) { return {false, std::move(why)}; }

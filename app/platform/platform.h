@@ -66,5 +66,7 @@ public:
 
 // Shipped files read from a folder (the program's data/assets, or an author's tree).
 std::shared_ptr<Assets> makeDirAssets(const QString &root);
+// The desktop's file system (what Platform::makeDesktop installs).
+std::shared_ptr<FileSystem> makeDesktopFileSystem();
 
 } // namespace quorvel

@@ -40,6 +40,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What became of the writes when the program ends.
+enum class ExitSave {
+    Saved,  // every write is on disk
+    Kept,   // some could not reach the store; they are kept aside and applied at the next start
+    Lost,   // some could neither reach the store nor be kept aside
+};
+
 // How persisting the writes goes, told to the program so it can tell the learner.
 enum class WriteHealth {
     Failing,    // writes have kept failing for a while; they stay queued and are retried
@@ -65,6 +72,12 @@ public:
         (void)timeout;
         flush();
         return true;
+    }
+    // At the end of the program: waits at most `wait` for the writes; what is
+    // not on disk by then is kept where the next start finds and applies it.
+    virtual ExitSave saveForExit(std::chrono::milliseconds wait)
+    {
+        return flushFor(wait) ? ExitSave::Saved : ExitSave::Lost;
     }
     // Resolves true once every write accepted so far is on disk, false when
     // `timeout` passes first (the writes stay queued). Never blocks the thread.

@@ -3,10 +3,16 @@
 
 #include <QCoreApplication>
 #include <QCoroTimer>
+#include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QTimer>
 #include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+#include <tuple>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSet>
@@ -172,6 +178,7 @@ SqlitePreferenceStore::SqlitePreferenceStore(const QString &path, const Options 
     : m_path(path), m_options(options)
 {
     open();
+    replayJournals();
     m_writer = std::thread([this] { writerLoop(); });
 }
 
@@ -224,7 +231,16 @@ void SqlitePreferenceStore::open()
         makePrivate(m_path);
 
     // A store that cannot be written would lose every change of this run:
-    // say so now rather than fail quietly at the first write.
+    // say so now rather than fail quietly at the first write. SQLite opens a
+    // file it may not write (read-only, immutable) read-only without a word,
+    // and then even takes a write lock, so ask the connection itself.
+    if (sqlite3_db_readonly(m_db, "main") != 0) {
+        const QString reason =
+            QStringLiteral("偏好設定數據庫 %1 無法寫入：檔案是唯讀的或不可更改").arg(m_path);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        throw PrefOpenError(reason.toStdString());
+    }
     if (!exec(m_db, "BEGIN IMMEDIATE"))
         fail(QStringLiteral("無法寫入"), sqlite3_errcode(m_db));
     exec(m_db, "ROLLBACK");
@@ -283,8 +299,7 @@ void SqlitePreferenceStore::open()
 
 SqlitePreferenceStore::~SqlitePreferenceStore()
 {
-    if (!flushFor(m_options.closeWait))
-        qCWarning(lcStore) << "closing with writes that could not be saved";
+    const bool written = flushFor(m_options.closeWait);
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -292,7 +307,46 @@ SqlitePreferenceStore::~SqlitePreferenceStore()
     m_wake.notify_all();
     if (m_writer.joinable())
         m_writer.join();
+    // The writer has stopped: what is queued now is exactly what is not on disk.
+    if (written || m_queue.empty()) {
+        removeJournals();
+    } else {
+        std::deque<Op> rest = m_queue;
+        coalesce(rest);
+        if (writeJournal(rest))
+            qCWarning(lcStore) << rest.size() << "writes kept in the journal for the next start";
+        else
+            qCCritical(lcStore) << rest.size() << "writes could neither be saved nor kept in a journal";
+    }
     sqlite3_close(m_db);
+}
+
+std::deque<SqlitePreferenceStore::Op> SqlitePreferenceStore::pendingSnapshot()
+{
+    handOver(true);
+    std::deque<Op> ops;
+    {
+        std::lock_guard lock(m_mutex);
+        ops = m_queue;
+    }
+    coalesce(ops);
+    return ops;
+}
+
+ExitSave SqlitePreferenceStore::saveForExit(std::chrono::milliseconds wait)
+{
+    if (flushFor(wait)) {
+        removeJournals();
+        return ExitSave::Saved;
+    }
+    const std::deque<Op> ops = pendingSnapshot();
+    if (ops.empty()) {
+        removeJournals();
+        return ExitSave::Saved;
+    }
+    // The writer keeps trying until the store closes, which writes the
+    // journal again with whatever is still missing then.
+    return writeJournal(ops) ? ExitSave::Kept : ExitSave::Lost;
 }
 
 std::optional<PrefValue> SqlitePreferenceStore::value(const QString &key) const
@@ -436,9 +490,10 @@ void SqlitePreferenceStore::writerLoop()
             return;
         }
         // Everything queued so far goes into one transaction, in order; a crash
-        // therefore loses at most a suffix of the writes.
-        std::deque<Op> batch;
-        batch.swap(m_queue);
+        // therefore loses at most a suffix of the writes. The queue keeps its
+        // ops until they are on disk, so it always shows what is not.
+        std::deque<Op> batch = m_queue;
+        const std::size_t taken = batch.size();
         m_busy = true;
         lock.unlock();
 
@@ -452,6 +507,7 @@ void SqlitePreferenceStore::writerLoop()
         lock.lock();
         m_busy = false;
         if (ok) {
+            m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(taken));
             if (failingSince)
                 qCInfo(lcStore) << "writes succeed again";
             failingSince.reset();
@@ -465,8 +521,10 @@ void SqlitePreferenceStore::writerLoop()
             continue;
         }
 
-        // Nothing of the batch is on disk: it goes back to the front, ahead of
-        // what was queued meanwhile, and is tried again after a pause.
+        // Nothing of the batch is on disk: it stays at the front of the queue,
+        // ahead of what was queued meanwhile, in its coalesced form (a long
+        // failure keeps it small), and is tried again after a pause.
+        m_queue.erase(m_queue.begin(), m_queue.begin() + std::ptrdiff_t(taken));
         m_queue.insert(m_queue.begin(), std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
         if (!failingSince) {
             failingSince = attempt;
@@ -549,6 +607,218 @@ bool SqlitePreferenceStore::apply(const Op &op, QString &error)
         return false;
     }
     return true;
+}
+
+// ---------------------------------------------------------------- journal
+//
+// "QVJ1", the payload's length (4 bytes, big-endian), the payload (a
+// QDataStream of the ops) and its SHA-256. Anything else is not applied.
+
+namespace {
+
+constexpr char kJournalMagic[] = "QVJ1";
+constexpr qint64 kJournalLimit = qint64(64) << 20;
+
+// Writes the whole file under a new name and renames it into place.
+bool writeWholeFile(const QString &path, const QByteArray &bytes)
+{
+#if defined(Q_OS_UNIX)
+    const QByteArray name = QFile::encodeName(path);
+    const QByteArray temp = name + ".new";
+    ::unlink(temp.constData());
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += n > 0 ? n : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.constData(), name.constData()) == 0;
+    if (!ok) {
+        ::unlink(temp.constData());
+        return false;
+    }
+    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+#else
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+#endif
+}
+
+} // namespace
+
+QString SqlitePreferenceStore::journalPath() const
+{
+    return m_path + QStringLiteral(".journal");
+}
+
+QString SqlitePreferenceStore::fallbackJournalPath() const
+{
+    if (m_options.journalFallbackDir.isEmpty())
+        return {};
+    // Named after the store's path: one cache folder may serve several stores.
+    const QString absolute = QFileInfo(m_path).absoluteFilePath();
+    const QByteArray tag = QCryptographicHash::hash(absolute.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
+    return QDir(m_options.journalFallbackDir)
+        .filePath(QFileInfo(m_path).completeBaseName() + QLatin1Char('-') + QString::fromLatin1(tag)
+                  + QStringLiteral(".journal"));
+}
+
+bool SqlitePreferenceStore::writeJournal(const std::deque<Op> &ops)
+{
+    QByteArray payload;
+    {
+        QDataStream out(&payload, QIODevice::WriteOnly);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << quint32(ops.size());
+        for (const Op &op : ops) {
+            out << quint8(op.kind) << op.key;
+            if (op.kind != Op::Set)
+                continue;
+            out << quint8(prefTypeOf(op.value));
+            std::visit([&out](const auto &v) { out << v; }, op.value);
+        }
+    }
+    QByteArray bytes(kJournalMagic, 4);
+    const quint32 size = quint32(payload.size());
+    for (int shift = 24; shift >= 0; shift -= 8)
+        bytes.append(char((size >> shift) & 0xff));
+    bytes += payload;
+    bytes += QCryptographicHash::hash(payload, QCryptographicHash::Sha256);
+
+    const QString beside = journalPath();
+    const QString fallback = fallbackJournalPath();
+    if (writeWholeFile(beside, bytes)) {
+        if (!fallback.isEmpty())
+            QFile::remove(fallback);
+        return true;
+    }
+    qCWarning(lcStore) << "cannot write the journal beside the store; trying the cache folder";
+    if (!fallback.isEmpty() && makePrivateFolder(QFileInfo(fallback).absolutePath())
+        && writeWholeFile(fallback, bytes)) {
+        QFile::remove(beside);
+        return true;
+    }
+    return false;
+}
+
+void SqlitePreferenceStore::removeJournals()
+{
+    for (const QString &p : {journalPath(), fallbackJournalPath()})
+        if (!p.isEmpty() && QFileInfo::exists(p) && !QFile::remove(p))
+            qCWarning(lcStore) << "cannot remove the applied journal" << p;
+}
+
+namespace {
+
+// The ops of a journal file, or nothing when it is not a whole journal of ours.
+std::optional<std::vector<std::tuple<int, QString, PrefValue>>> readJournal(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > kJournalLimit)
+        return std::nullopt;
+    const QByteArray bytes = f.readAll();
+    if (bytes.size() < 8 + 32 || !bytes.startsWith(QByteArray(kJournalMagic, 4)))
+        return std::nullopt;
+    quint32 size = 0;
+    for (int i = 4; i < 8; ++i)
+        size = (size << 8) | quint8(bytes[i]);
+    if (qint64(size) != bytes.size() - 8 - 32)
+        return std::nullopt;
+    const QByteArray payload = bytes.mid(8, size);
+    if (QCryptographicHash::hash(payload, QCryptographicHash::Sha256) != bytes.right(32))
+        return std::nullopt;
+
+    QDataStream in(payload);
+    in.setVersion(QDataStream::Qt_6_0);
+    quint32 count = 0;
+    in >> count;
+    std::vector<std::tuple<int, QString, PrefValue>> ops;
+    for (quint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        quint8 kind = 0;
+        QString key;
+        in >> kind >> key;
+        PrefValue value;
+        if (kind == 0) {
+            quint8 type = 0;
+            in >> type;
+            switch (PrefType(type)) {
+            case PrefType::Text: { QString v; in >> v; value = v; break; }
+            case PrefType::Integer: { qint64 v = 0; in >> v; value = v; break; }
+            case PrefType::Real: { double v = 0; in >> v; value = v; break; }
+            case PrefType::Boolean: { bool v = false; in >> v; value = v; break; }
+            case PrefType::TextList: { QStringList v; in >> v; value = v; break; }
+            default: return std::nullopt;
+            }
+        } else if (kind > 2) {
+            return std::nullopt;
+        }
+        ops.emplace_back(int(kind), std::move(key), std::move(value));
+    }
+    if (in.status() != QDataStream::Ok || !in.atEnd())
+        return std::nullopt;
+    return ops;
+}
+
+} // namespace
+
+void SqlitePreferenceStore::replayJournals()
+{
+    QList<QFileInfo> found;
+    for (const QString &p : {journalPath(), fallbackJournalPath()})
+        if (!p.isEmpty() && QFileInfo::exists(p))
+            found << QFileInfo(p);
+    if (found.isEmpty())
+        return;
+    // The older one first: the newer was written after it was applied.
+    std::sort(found.begin(), found.end(),
+              [](const QFileInfo &a, const QFileInfo &b) { return a.lastModified() < b.lastModified(); });
+    std::deque<Op> replayed;
+    for (const QFileInfo &file : found) {
+        const auto ops = readJournal(file.filePath());
+        if (!ops) {
+            // Kept for a person to look at, never applied half.
+            const QString aside = file.filePath() + QStringLiteral(".unreadable");
+            QFile::remove(aside);
+            QFile::rename(file.filePath(), aside);
+            qCWarning(lcStore) << "journal unreadable, set aside as" << aside;
+            continue;
+        }
+        for (const auto &[kind, key, value] : *ops) {
+            switch (kind) {
+            case Op::Set: m_values.insert(key, value); break;
+            case Op::Remove: m_values.remove(key); break;
+            default: m_values.clear(); break;
+            }
+            replayed.push_back(Op{Op::Kind(kind), key, value});
+        }
+    }
+    if (replayed.empty()) {
+        return;
+    }
+    std::deque<Op> batch = replayed;
+    coalesce(batch);
+    QString error;
+    if (commit(batch, error)) {
+        qCInfo(lcStore) << replayed.size() << "writes of the journal applied";
+        removeJournals();
+    } else {
+        // Still not writable: they wait in the queue, and the journal stays
+        // until they are on disk.
+        qCWarning(lcStore) << "journal applied in memory, its writes wait:" << error;
+        m_queue = std::move(replayed);
+    }
 }
 
 } // namespace quorvel

@@ -8,6 +8,13 @@
 // again with growing pauses; later writes queue behind it, so the newest value
 // of a key is still the one that ends up on disk. After `reportAfter` of
 // failing the health handler hears about it once, and once more on recovery.
+//
+// Writes still queued when the store closes go to a small journal beside the
+// file (<file>.journal), or into `journalFallbackDir` when the data folder
+// cannot take it; the next open applies the journal and removes it once its
+// writes are on disk. The journal is written whole to a new file and renamed
+// into place, with a digest, so a kill or a full disk never leaves a torn one
+// that would be applied.
 
 #include "platform/preference_store.h"
 
@@ -34,7 +41,10 @@ public:
         std::chrono::milliseconds longestRetry{2000};
         std::chrono::milliseconds reportAfter{10000};
         // How long closing the store waits for writes that keep failing.
-        std::chrono::milliseconds closeWait{5000};
+        std::chrono::milliseconds closeWait{2000};
+        // Where the journal goes when it cannot be written beside the file
+        // (the learner's cache folder); empty for nowhere else.
+        QString journalFallbackDir;
     };
 
     // Opens or creates the database; throws PrefOpenError with a readable
@@ -52,9 +62,14 @@ public:
     void flush() override;
     bool flushFor(std::chrono::milliseconds timeout) override;
     QCoro::Task<bool> whenWritten(std::chrono::milliseconds timeout) override;
+    ExitSave saveForExit(std::chrono::milliseconds wait) override;
     void setWriteHealthHandler(WriteHealthHandler handler) override;
 
     QString path() const { return m_path; }
+    // Where the journal is kept: beside the file, and the fallback (empty
+    // when there is none).
+    QString journalPath() const;
+    QString fallbackJournalPath() const;
 
 private:
     struct Op {
@@ -64,6 +79,14 @@ private:
     };
 
     void open();
+    // Applies the journals an earlier run left; their writes go to disk now
+    // or, when that fails, wait in the queue like any other.
+    void replayJournals();
+    // Writes `ops` to the journal (beside the file, else the fallback) and
+    // removes the other one; false when neither could be written.
+    bool writeJournal(const std::deque<Op> &ops);
+    void removeJournals();
+    std::deque<Op> pendingSnapshot();
     void enqueue(Op op);
     // Moves the outbox to the writer's queue; without `wait` it gives up when
     // the writer holds the lock and retries from the event loop instead.
@@ -87,7 +110,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::condition_variable m_drained;
-    std::deque<Op> m_queue;  // handed over, not yet on disk (a failed batch waits at its front)
+    std::deque<Op> m_queue;  // handed over, not yet on disk; the writer takes a copy and drops what it wrote
     bool m_busy = false;
     bool m_stop = false;
     std::thread m_writer;

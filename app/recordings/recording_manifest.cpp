@@ -1,5 +1,7 @@
 #include "recordings/recording_manifest.h"
 
+#include "content/bounded_json.h"
+
 #include <nlohmann/json.hpp>
 
 namespace quorvel {
@@ -45,9 +47,11 @@ qint64 truncated(double v)
 
 QList<RecordingEntry> parseRecordingManifest(const QByteArray &json)
 {
-    const Json root = Json::parse(json.constData(), json.constData() + json.size(), nullptr, false);
-    if (root.is_discarded())
-        throw ManifestError("not JSON");
+    JsonParseFailure failure{};
+    const auto parsed = readBoundedJson<Json>(json, &failure);
+    if (!parsed)
+        throw ManifestError("not JSON: " + failure.describe());
+    const Json &root = *parsed;
     if (!root.is_object())
         throw ManifestError("not an object");
     QList<RecordingEntry> out;

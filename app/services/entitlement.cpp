@@ -1,5 +1,6 @@
 #include "services/entitlement.h"
 #include "services/logging.h"
+#include "content/bounded_json.h"
 
 #include "platform/app_info.h"
 #include "platform/http_client.h"
@@ -72,8 +73,8 @@ QCoro::Task<bool> Entitlement::ensureLogin()
             qCInfo(lcAccount) << "device login failed:" << (res.status ? QString::number(res.status) : res.error);
             co_return false;
         }
-        const auto json = nlohmann::json::parse(res.body.begin(), res.body.end(), nullptr, false);
-        if (json.is_discarded() || !json.is_object() || !json.contains("token") || !json["token"].is_string()) {
+        const auto json = readBoundedJson<nlohmann::json>(res.body).value_or(nlohmann::json(nullptr));
+        if (!json.is_object() || !json.contains("token") || !json["token"].is_string()) {
             qCInfo(lcAccount) << "device login answer without a token";
             co_return false;
         }

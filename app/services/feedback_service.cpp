@@ -2,6 +2,7 @@
 
 #include "platform/preference_store.h"
 #include "services/logging.h"
+#include "content/bounded_json.h"
 
 #include <QCoroSignal>
 #include <QUrl>
@@ -126,8 +127,8 @@ QCoro::Task<FeedbackResult> FeedbackService::submit(QString baseUrl, QString tex
 
         if (delivered(res.status)) {
             co_await flushPending(baseUrl, token);
-            const auto answer = nlohmann::json::parse(res.body.begin(), res.body.end(), nullptr, false);
-            if (!answer.is_discarded() && answer.is_object()) {
+            const auto answer = readBoundedJson<nlohmann::json>(res.body).value_or(nlohmann::json(nullptr));
+            if (answer.is_object()) {
                 co_return FeedbackResult{true, kind == FeedbackKind::Pronunciation
                                                    ? QStringLiteral("已提交，讀音反饋最寶貴！")
                                                    : QStringLiteral("已提交，謝謝！")};
@@ -220,8 +221,8 @@ QCoro::Task<FeedbackService::Outcome> FeedbackService::_sendEntry(QString baseUr
                                                                   QString entry)
 {
     const std::string text = entry.toStdString();
-    const auto stored = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (stored.is_discarded() || !stored.is_object())
+    const auto stored = readBoundedJson<nlohmann::ordered_json>(text).value_or(nlohmann::ordered_json(nullptr));
+    if (!stored.is_object())
         co_return Outcome::Kept;
     const QUrl url(baseUrl + QStringLiteral("/api/v1/feedback"));
     if (baseUrl.isEmpty() || !url.isValid())

@@ -138,6 +138,8 @@ QCoro::Task<void> ReminderService::_schedule()
     if (!result.ok) {
         qCInfo(lcReminder).noquote() << QStringLiteral("提醒排程失敗：") + result.error;
         m_supported = false;
+        if (!result.learnerText.isEmpty() && m_deps.tell)
+            m_deps.tell(result.learnerText);
         Q_EMIT changed();
     }
 }

@@ -42,6 +42,8 @@ public:
         // Absent where the platform has no scheduler.
         std::function<std::shared_ptr<NotificationScheduler>()> scheduler;
         std::function<QDateTime()> now;
+        // Tells the learner of a failure they can act on; may be empty.
+        std::function<void(const QString &)> tell;
     };
 
     explicit ReminderService(Deps deps, QObject *parent = nullptr);

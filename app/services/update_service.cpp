@@ -2,6 +2,7 @@
 
 #include "platform/file_download.h"
 #include "services/logging.h"
+#include "content/bounded_json.h"
 
 #include <QHostAddress>
 #include <QProcess>
@@ -143,7 +144,7 @@ QCoro::Task<std::optional<UpdateInfo>> UpdateService::check(QString baseUrl, QSt
         } else if (!res.complete) {
             failure = res.error;
         } else {
-            const auto json = nlohmann::json::parse(body.begin(), body.end(), nullptr, false);
+            const auto json = readBoundedJson<nlohmann::json>(body).value_or(nlohmann::json(nullptr));
             const auto ok = json.is_object() ? json.find("ok") : json.end();
             if (json.is_discarded() || !json.is_object() || ok == json.end() || !ok->is_boolean()
                 || !ok->get<bool>()) {
@@ -207,7 +208,9 @@ QCoro::Task<std::optional<QString>> UpdateService::download(UpdateInfo info)
     QString failure;
     try {
         const auto files = m_deps.files();
-        const QString folder = files->tempDir() + QStringLiteral("/updates");
+        // The learner's own cache folder, checked before use: a shared folder
+        // would let another user plant a file or a link under the package's name.
+        const QString folder = files->cacheDir() + QStringLiteral("/updates");
         const QString file = folder + QLatin1Char('/') + packageFileName(info);
         // Named after the digest too, so bytes of another package under the
         // same version are never resumed.
@@ -217,8 +220,9 @@ QCoro::Task<std::optional<QString>> UpdateService::download(UpdateInfo info)
             failure = QStringLiteral("安裝包地址不安全，只接受 https");
         } else if (!isHexDigest(info.sha256)) {
             failure = QStringLiteral("服務沒有提供安裝包的校驗值");
-        } else if (!files->makePath(folder)) {
-            failure = QStringLiteral("無法建立下載資料夾");
+        } else if (const QString unfit = files->preparePrivateFolder(folder); !unfit.isEmpty()) {
+            qCWarning(lcUpdate).noquote() << "download folder unfit:" << unfit;
+            failure = QStringLiteral("無法建立下載資料夾：") + unfit;
         } else if (files->exists(file) && co_await matchesDigest(file, info.sha256)) {
             // Downloaded completely by an earlier run.
             qCInfo(lcUpdate) << "package already downloaded:" << file;

@@ -5,8 +5,10 @@
 #include "platform/platform.h"
 #include "platform/platform_registry.h"
 #include "shell/pages.h"
+#include "shell/close_guard.h"
 #include "shell/program_session.h"
 #include "ui/theme_controller.h"
+#include "ui/transient_messages.h"
 
 #include <QDir>
 #include <QFile>
@@ -108,8 +110,15 @@ extern "C" Q_DECL_EXPORT int quorvel_app_main(QuorvelHostContext *context)
     }
     // Every accepted write is on disk before the process ends: once when the
     // event loop stops, and again for what closing the pages saved after that.
-    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { quorvel::ProgramSession::flushAtExit(); });
+    quorvel::ProgramSession::installExitHandling();
     qAddPostRoutine(finishAtExit);
+    new quorvel::CloseGuard(
+        view,
+        [] {
+            quorvel::ProgramSession *s = quorvel::ProgramSession::running();
+            return s ? s->prefs().saveForExit(std::chrono::milliseconds(1500)) : quorvel::ExitSave::Saved;
+        },
+        [](const QString &text, int ms) { quorvel::TransientMessages::instance().show(text, ms); });
 
     const QString assetRoot = QDir(QString::fromUtf8(context->dataDir)).filePath(QStringLiteral("assets"));
     static const quorvel::PlatformRegistrar noPlugins;

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/preference_store.h"
+#include "platform/quit_signals.h"
 #include "platform/wait_clock.h"
 #include "assessment/quotient_storage.h"
 #include "live/live_client.h"
@@ -18,6 +19,7 @@
 #include "ui/transient_messages.h"
 #include "ui/theme_controller.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <vector>
@@ -123,6 +125,7 @@ ReminderService &ProgramSession::reminder()
             [this] { return m_prefs.get(); },
             [platform = &m_platform] { return platform->notifications; },
             [] { return QDateTime::currentDateTime(); },
+            [](const QString &text) { TransientMessages::instance().show(text, 8000); },
         });
     }
     return *m_reminder;
@@ -203,10 +206,27 @@ bool ProgramSession::flushAtExit(std::chrono::milliseconds wait)
     ProgramSession *s = running();
     if (!s)
         return true;
-    if (s->m_prefs->flushFor(wait))
+    switch (s->m_prefs->saveForExit(wait)) {
+    case ExitSave::Saved:
         return true;
+    case ExitSave::Kept:
+        qCWarning(lcApp) << "ending with learner data kept for the next start";
+        return false;
+    case ExitSave::Lost:
+        break;
+    }
     qCWarning(lcApp) << "ending with learner data that could not be saved";
     return false;
+}
+
+void ProgramSession::installExitHandling()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, qApp, [] { flushAtExit(); });
+    quitOnTerminationSignals();
 }
 
 void ProgramSession::end()

@@ -57,10 +57,16 @@ public:
     // Ends the running session (tests start each case afresh).
     static void end();
     // At a normal exit: waits until every write accepted so far is on disk,
-    // at most `wait` (a store that keeps failing must not hang the exit).
-    // False when writes were still queued when the time ran out.
+    // at most `wait` (a store that keeps failing must not hang the exit);
+    // what is still queued then is kept for the next start where the store
+    // can. False when writes were still queued when the time ran out.
     static bool flushAtExit(std::chrono::milliseconds wait = kExitFlushWait);
-    static constexpr std::chrono::milliseconds kExitFlushWait{5000};
+    // What the end of the program does, set up once at start: everything
+    // accepted is saved (or kept for the next start) when the event loop
+    // stops, and the session's signals (log-out, hang-up, Ctrl+C) stop it as
+    // a normal quit does.
+    static void installExitHandling();
+    static constexpr std::chrono::milliseconds kExitFlushWait{2000};
 
 private:
     Platform &m_platform;

@@ -78,8 +78,13 @@ QCoro::Task<SchedulerResult> SystemdScheduler::scheduleWeekly(WeeklyNotification
     if (calendar.isEmpty())
         co_return SchedulerResult::failure(QStringLiteral("no calendar expression for the reminder time"));
     const QString service = serviceUnit(m_options.program);
-    if (service.isEmpty())
-        co_return SchedulerResult::failure(QStringLiteral("the program path cannot be written into a unit"));
+    if (service.isEmpty()) {
+        SchedulerResult refused = SchedulerResult::failure(
+            QStringLiteral("the program path cannot be written into a unit: ") + m_options.program);
+        refused.learnerText = QStringLiteral("程式所在的路徑無法寫入系統的定時設定，未能設定每週提醒：")
+                              + m_options.program;
+        co_return refused;
+    }
     const QString base = unitBaseName(n.id);
     if (!QDir().mkpath(m_options.unitDir)
         || !writeText(m_options.unitDir + QLatin1Char('/') + base + QStringLiteral(".service"), service)

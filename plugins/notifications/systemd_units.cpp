@@ -25,15 +25,33 @@ QString calendarExpression(int weekday, int hour, int minute, const QString &tim
 
 QString quoteExecutable(const QString &path)
 {
-    QString out = QStringLiteral("\"");
-    for (const QChar c : path) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QLatin1Char('\\') || c == QLatin1Char('"'))
+    // systemd takes the executable as a normalised absolute path in UTF-8.
+    if (!path.startsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('/')))
+        return {};
+    for (const QString &part : path.mid(1).split(QLatin1Char('/')))
+        if (part.isEmpty() || part == u"." || part == u"..")
             return {};
-        if (c == QLatin1Char('%'))
-            out += c;   // "%%" is a literal "%"
-        out += c;
+    if (!QStringView(path).isValidUtf16())
+        return {};
+    // One unquoted word in which every ASCII character other than letters,
+    // digits and "/._-+,:@=" is a C escape, so quotes, backslashes, blanks,
+    // ";", "$" and the rest are never read as syntax; "%" is doubled, the
+    // specifier escape, which is resolved before the C escapes.
+    QString out;
+    for (const QChar c : path) {
+        const char16_t u = c.unicode();
+        // systemd refuses an executable whose name holds these, however written.
+        if (u < 0x20 || u == 0x7f || u == u'\'' || u == u'"' || u == u'\\')
+            return {};
+        if (u >= 0x80 || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9')
+            || QStringView(u"/._-+,:@=").contains(c))
+            out += c;
+        else if (u == u'%')
+            out += QStringLiteral("%%");
+        else
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
     }
-    return out + QLatin1Char('"');
+    return out;
 }
 
 QString timerUnit(int id, const QString &calendar)

@@ -15,9 +15,12 @@ QString unitBaseName(int id);
 // the zone name is not a plain IANA name.
 QString calendarExpression(int weekday, int hour, int minute, const QString &timeZone);
 
-// The executable of ExecStart=, quoted so that spaces and "%" stay literal
-// ("$" is literal there already). Empty for a path systemd refuses as an
-// executable name (quotes, backslashes, control characters).
+// The executable of ExecStart=, written so that every character systemd
+// reads as syntax (quotes, backslashes, blanks, ";", "$", "%") stays literal.
+// Empty for a path that cannot be an executable of a unit: not absolute, not
+// normalised ("//", "/./", "/../", a trailing "/"), with a control character,
+// a quote or a backslash (systemd refuses those in an executable's name), or
+// not representable in UTF-8.
 QString quoteExecutable(const QString &path);
 
 QString timerUnit(int id, const QString &calendar);

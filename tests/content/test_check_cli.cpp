@@ -124,3 +124,47 @@ TEST(CheckCli, UnknownArgumentIsAUsageError)
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains("unexpected argument --verbose")) << r.err.constData();
 }
+
+// What the program reads leniently (it drops a fraction, does without a
+// broken scene list or annotation table, lets a repeated member win) is an
+// error for an author, naming file and path.
+TEST(CheckCli, WhatTheProgramToleratesIsAnErrorForAnAuthor)
+{
+    const QByteArray s1 = R"({"id":"s1","name":"n","weeks":[{"week":1,"weekEnd":1}]})";
+    const QByteArray s2 = R"({"id":"s2","name":"n","weeks":[{"week":1,"weekEnd":1}]})";
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+    const struct {
+        const char *file;
+        QByteArray text;
+        const char *expected;
+    } cases[] = {
+        {"s1.json", R"({"id":"s1","name":"n","weeks":[{"week":1,"weekEnd":1,"week":2}]})",
+         "s1.json: weeks[0].week: member given more than once"},
+        {"s1.json", R"({"id":"s1","name":"n","weeks":[{"week":1.5,"weekEnd":1}]})",
+         "s1.json: weeks[0].week: whole number expected (1.5)"},
+        {"s1.json", R"({"id":"s1","name":"n","weeks":[{"week":1e19,"weekEnd":1}]})",
+         "s1.json: weeks[0].week: integer out of range (10000000000000000000)"},
+        {"s1.json", R"({"id":"s1","name":"n","weeks":[{"week":3000000000,"weekEnd":1}]})",
+         "s1.json: weeks[0].week: integer out of range (3000000000)"},
+        {"s1.json", R"({"id":"s1","name":"n","weeks":[{"week":1,"weekEnd":1,"slides":[{"n":-1e300}]}]})",
+         "s1.json: weeks[0].slides[0].n: integer out of range (-1e+300)"},
+        {"scenes.json", R"({"scenes":[{"week":2.5}]})", "scenes.json: scenes[0].week: whole number expected (2.5)"},
+        {"scenes.json", "{\"scenes\":[" + deep + "]}", "scenes.json: scenes[0]"},
+        {"scenes.json", R"({"scenes":[],"scenes":[]})", "scenes.json: scenes: member given more than once"},
+        {"phonetics.json", "{\"s1\":{\"1\":{\"hard\":" + deep + "}}}", "phonetics.json: s1.1.hard"},
+        {"phonetics.json", R"({"s1":{"1":{"hard":[]}}})", "phonetics.json: s1.1.hard: object expected"},
+        {"phonetics.json", R"({"s1":{"1":{"hard":{"字":"zi"},"hard":{}}}})", "phonetics.json: s1.1.hard: member given more than once"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected);
+        QTemporaryDir dir;
+        write(dir.filePath(QStringLiteral("data/s1.json")), s1);
+        write(dir.filePath(QStringLiteral("data/s2.json")), s2);
+        write(dir.filePath(QStringLiteral("data/") + QString::fromLatin1(c.file)), c.text);
+        const CliRun r = check({QStringLiteral("--assets"), dir.path()});
+        EXPECT_EQ(r.code, 1) << r.out.constData();
+        const QString err = QString::fromUtf8(r.err);
+        EXPECT_TRUE(err.startsWith(QStringLiteral("數據加載失敗："))) << r.err.constData();
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.expected))) << r.err.constData();
+    }
+}

@@ -111,7 +111,17 @@ std::optional<QByteArray> MemoryAssets::read(const QString &assetPath) const
 FakeFileSystem::FakeFileSystem(QString root) : m_root(std::move(root)) {}
 QString FakeFileSystem::documentsDir() const { return m_root + QStringLiteral("/Documents"); }
 QString FakeFileSystem::tempDir() const { return m_root + QStringLiteral("/tmp"); }
+QString FakeFileSystem::cacheDir() const { return m_root + QStringLiteral("/cache"); }
 bool FakeFileSystem::makePath(const QString &dir) { return QDir().mkpath(dir); }
+QString FakeFileSystem::preparePrivateFolder(const QString &dir)
+{
+    return QDir().mkpath(dir) ? QString() : QStringLiteral("cannot make %1").arg(dir);
+}
+bool FakeFileSystem::createNewFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+}
 bool FakeFileSystem::writeFile(const QString &path, const QByteArray &data)
 {
     QFile f(path);
@@ -153,8 +163,11 @@ QCoro::Task<SchedulerResult> FakeNotificationScheduler::initialize()
 QCoro::Task<SchedulerResult> FakeNotificationScheduler::scheduleWeekly(WeeklyNotification notification)
 {
     scheduled << notification;
-    if (!failSchedule.isEmpty())
-        co_return SchedulerResult::failure(failSchedule);
+    if (!failSchedule.isEmpty()) {
+        SchedulerResult r = SchedulerResult::failure(failSchedule);
+        r.learnerText = failScheduleLearnerText;
+        co_return r;
+    }
     active.insert(notification.id, notification);
     co_return SchedulerResult::success();
 }

@@ -89,7 +89,10 @@ public:
     explicit FakeFileSystem(QString root);
     QString documentsDir() const override;
     QString tempDir() const override;
+    QString cacheDir() const override;
     bool makePath(const QString &dir) override;
+    QString preparePrivateFolder(const QString &dir) override;
+    bool createNewFile(const QString &path) override;
     bool writeFile(const QString &path, const QByteArray &data) override;
     bool appendFile(const QString &path, const QByteArray &data) override;
     QStringList listFiles(const QString &dir) const override;
@@ -115,6 +118,7 @@ public:
     // Set to a reason to make that operation fail.
     QString failInit;
     QString failSchedule;
+    QString failScheduleLearnerText;   // what the failure tells the learner
     QString failCancel;
 
     int initCalls = 0;

@@ -67,7 +67,7 @@ protected:
         withDigest.setValue = "\"" + sha_.toStdString() + "\"";
         server_->store().addFault(withDigest);
 
-        QDir(platform_.files->tempDir() + QStringLiteral("/updates")).removeRecursively();
+        QDir(platform_.files->cacheDir() + QStringLiteral("/updates")).removeRecursively();
         service_ = makeService();
     }
 
@@ -105,7 +105,7 @@ protected:
     }
 
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(port_); }
-    QString updatesDir() const { return platform_.files->tempDir() + QStringLiteral("/updates"); }
+    QString updatesDir() const { return platform_.files->cacheDir() + QStringLiteral("/updates"); }
     QString expectedFile() const { return updatesDir() + QStringLiteral("/quorvel_1.15.0.deb"); }
 
     QByteArray fileContent(const QString &path)

@@ -3,6 +3,7 @@
 #include "platform/sqlite_preference_store.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,11 @@
 #include <QThread>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -260,10 +265,41 @@ TEST_F(PreferenceStoreTest, AStoreThatCannotBeWrittenIsReportedAtOpen)
         EXPECT_TRUE(why.contains(QStringLiteral("無法寫入")) && why.contains("locked")) << e.what();
     }
     other.exec("ROLLBACK");
+}
 
-    if (geteuid() != 0) {  // the superuser writes read-only files all the same
+TEST_F(PreferenceStoreTest, AFileThatCannotBeOpenedForWritingIsReportedAtOpen)
+{
+    { SqlitePreferenceStore first(path()); first.setString("kept", "x"); }
+    // A file that cannot be opened for writing: SQLite falls back to reading
+    // it, so only the connection's own read-only state shows it. The
+    // superuser writes read-only files all the same: for it, an immutable one.
+    const QByteArray file = QFile::encodeName(path());
+    bool immutable = false;
+    if (geteuid() != 0) {
         QFile::setPermissions(path(), QFileDevice::ReadOwner);
-        EXPECT_THROW(SqlitePreferenceStore s(path()), PrefOpenError);
+    } else {
+        const int fd = ::open(file.constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        int flags = 0;
+        immutable = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+                    && (flags |= FS_IMMUTABLE_FL, ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(fd);
+        if (!immutable)
+            GTEST_SKIP() << "no immutable files here";
+    }
+    try {
+        SqlitePreferenceStore s(path());
+        ADD_FAILURE() << "opened a store that cannot be written";
+    } catch (const PrefOpenError &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("無法寫入"))) << e.what();
+    }
+    if (immutable) {
+        const int fd = ::open(file.constData(), O_RDONLY);
+        int flags = 0;
+        ioctl(fd, FS_IOC_GETFLAGS, &flags);
+        flags &= ~FS_IMMUTABLE_FL;
+        ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        ::close(fd);
     }
 }
 
@@ -361,4 +397,150 @@ TEST_F(PreferenceStoreTest, AStoreSetAsideKeepsEverythingBesideIt)
     { SqlitePreferenceStore fresh(path()); EXPECT_TRUE(fresh.keys().isEmpty()); }
     EXPECT_EQ(setStoreAside(path(), at), dir.filePath("prefs.2026-12-15_18-12-00-2.sqlite"));
     EXPECT_THROW(setStoreAside(path(), at), PrefOpenError);  // nothing left to move
+}
+
+namespace {
+
+// In a child process: the store opened, then files may no longer grow (as on
+// a full disk, but only for this process), then `work` with the store.
+// Exits 0 when `work` answers true.
+template <typename Work>
+pid_t childOnAFullDisk(const QString &file, SqlitePreferenceStore::Options options, Work work)
+{
+    const pid_t child = fork();
+    if (child != 0)
+        return child;
+    ::signal(SIGXFSZ, SIG_IGN);   // a write past the limit fails with EFBIG instead
+    bool ok = false;
+    {
+        SqlitePreferenceStore s(file, options);
+        const rlimit full{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &full);
+        ok = work(s);
+    }
+    _exit(ok ? 0 : 1);
+}
+
+int exitCodeOf(pid_t child)
+{
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+SqlitePreferenceStore::Options quickClose()
+{
+    SqlitePreferenceStore::Options o;
+    o.busyTimeoutMs = 100;
+    o.firstRetry = std::chrono::milliseconds(20);
+    o.closeWait = std::chrono::milliseconds(300);
+    return o;
+}
+
+} // namespace
+
+TEST_F(PreferenceStoreTest, WritesAFullDiskRefusedAreJournalledAndAppliedAtTheNextStart)
+{
+    {
+        SqlitePreferenceStore s(path());
+        s.setString("kept", "before");
+        s.setString("gone", "before");
+    }
+    const pid_t child = childOnAFullDisk(path(), quickClose(), [](SqlitePreferenceStore &s) {
+        s.setString("note", QStringLiteral("寫在磁碟滿的時候"));
+        s.setInt("count", 7);
+        s.remove("gone");
+        s.setStringList("list", {"a", "b"});
+        // Nothing reaches the file; the end says so and keeps the writes.
+        return !s.flushFor(std::chrono::milliseconds(300)) && s.saveForExit(std::chrono::milliseconds(100)) == ExitSave::Kept;
+    });
+    ASSERT_EQ(exitCodeOf(child), 0);
+    ASSERT_TRUE(QFileInfo::exists(path() + ".journal"));
+    {
+        OtherConnection other(path());
+        EXPECT_EQ(other.stored("note"), "(absent)");   // not in the file itself
+        EXPECT_EQ(other.stored("gone"), "before");
+    }
+    {
+        SqlitePreferenceStore s(path());
+        EXPECT_EQ(s.getString("note"), QStringLiteral("寫在磁碟滿的時候"));
+        EXPECT_EQ(s.getInt("count"), 7);
+        EXPECT_FALSE(s.contains("gone"));
+        EXPECT_EQ(s.getStringList("list"), (QStringList{"a", "b"}));
+        EXPECT_EQ(s.getString("kept"), QStringLiteral("before"));
+        // Applied and on disk: the journal is gone.
+        EXPECT_FALSE(QFileInfo::exists(path() + ".journal"));
+        s.setInt("count", 8);
+    }
+    SqlitePreferenceStore again(path());
+    EXPECT_EQ(again.getString("note"), QStringLiteral("寫在磁碟滿的時候"));
+    EXPECT_EQ(again.getInt("count"), 8);   // a later write is not undone by the old journal
+}
+
+TEST_F(PreferenceStoreTest, AJournalWrittenBeforeAKillIsAppliedAndATornOneIsNot)
+{
+    { SqlitePreferenceStore s(path()); s.setString("a", "0"); }
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = childOnAFullDisk(path(), quickClose(), [&ready](SqlitePreferenceStore &s) {
+        s.setString("a", "1");
+        s.setString("b", "2");
+        const bool kept = s.saveForExit(std::chrono::milliseconds(200)) == ExitSave::Kept;
+        const char byte = kept ? 'k' : 'x';
+        [[maybe_unused]] auto n = ::write(ready[1], &byte, 1);
+        ::pause();   // killed here: no close, nothing more written
+        return false;
+    });
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(byte, 'k');
+    ::kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+
+    // A copy of the journal cut short, as a crash while writing it would
+    // leave it if it were written in place: never applied, kept aside.
+    const QByteArray whole = fileBytes(path() + ".journal");
+    ASSERT_FALSE(whole.isEmpty());
+    const QString other = dir.filePath("other.sqlite");
+    { SqlitePreferenceStore s(other); s.setString("a", "0"); }
+    {
+        QFile torn(other + ".journal");
+        ASSERT_TRUE(torn.open(QIODevice::WriteOnly));
+        torn.write(whole.left(whole.size() - 5));
+    }
+    {
+        SqlitePreferenceStore s(other);
+        EXPECT_EQ(s.getString("a"), QStringLiteral("0"));
+        EXPECT_FALSE(s.contains("b"));
+        EXPECT_TRUE(QFileInfo::exists(other + ".journal.unreadable"));
+    }
+
+    SqlitePreferenceStore s(path());
+    EXPECT_EQ(s.getString("a"), QStringLiteral("1"));
+    EXPECT_EQ(s.getString("b"), QStringLiteral("2"));
+}
+
+TEST_F(PreferenceStoreTest, AJournalTheDataFolderCannotTakeGoesToTheCacheFolder)
+{
+    QTemporaryDir cache;
+    SqlitePreferenceStore::Options options = quickClose();
+    options.journalFallbackDir = cache.filePath("quorvel");
+    { SqlitePreferenceStore s(path(), options); s.setString("a", "0"); }
+    // Nothing can be made at the journal's place beside the store.
+    ASSERT_TRUE(QDir().mkpath(path() + ".journal.new/x"));
+    const pid_t child = childOnAFullDisk(path(), options, [](SqlitePreferenceStore &s) {
+        s.setString("a", "1");
+        return true;
+    });
+    ASSERT_EQ(exitCodeOf(child), 0);
+    EXPECT_FALSE(QFileInfo::exists(path() + ".journal"));
+    const QStringList kept = QDir(options.journalFallbackDir).entryList({"*.journal"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_TRUE(kept.first().startsWith("prefs-"));
+
+    SqlitePreferenceStore s(path(), options);
+    EXPECT_EQ(s.getString("a"), QStringLiteral("1"));
+    EXPECT_TRUE(QDir(options.journalFallbackDir).entryList({"*.journal"}, QDir::Files).isEmpty());
 }

@@ -95,7 +95,7 @@ protected:
         ASSERT_TRUE(writeExecutable(dir_.filePath(QStringLiteral("systemctl")), script));
         // The program as the service starts it, in a folder whose name systemd
         // would otherwise take apart.
-        const QString programDir = dir_.filePath(QStringLiteral("my apps/100% $HOME 澄禾"));
+        const QString programDir = dir_.filePath(QStringLiteral("my apps/100% $HOME;x `a` #b & c* ~ 澄禾"));
         ASSERT_TRUE(QDir().mkpath(programDir));
         program_ = programDir + QStringLiteral("/quorvel");
         ASSERT_TRUE(writeExecutable(program_, "#!/bin/sh\nexit 0\n"));
@@ -218,13 +218,17 @@ TEST_F(SystemdSchedulerTest, WithoutAUserManagerItIsNotSupported)
     EXPECT_FALSE(run(SystemdScheduler(none).initialize()).ok);
 }
 
-TEST_F(SystemdSchedulerTest, AProgramPathSystemdCannotCarryIsRefused)
+TEST_F(SystemdSchedulerTest, AProgramPathSystemdCannotCarryIsRefusedWithAMessage)
 {
-    for (const char *name : {"line\nbreak/quorvel", "say \"hi\"/quorvel", "back\\slash/quorvel"}) {
+    for (const char *name : {"line\nbreak/quorvel", "say \"hi\"/quorvel", "back\\slash/quorvel", "it's/quorvel",
+                             "tab\there/quorvel", "a//b/quorvel", "a/../quorvel", "a/./quorvel"}) {
         SystemdScheduler::Options o = options();
-        o.program = dir_.filePath(QString::fromUtf8(name));
+        o.program = dir_.path() + QLatin1Char('/') + QString::fromUtf8(name);
         const SchedulerResult r = run(SystemdScheduler(o).scheduleWeekly(wednesday()));
         EXPECT_FALSE(r.ok) << name;
+        // The learner hears why, with the path.
+        EXPECT_TRUE(r.learnerText.contains(QStringLiteral("未能設定每週提醒"))) << name;
+        EXPECT_TRUE(r.learnerText.contains(o.program)) << name;
     }
     // Nor a relative one.
     SystemdScheduler::Options o = options();

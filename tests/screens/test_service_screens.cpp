@@ -142,7 +142,7 @@ TEST_F(ServiceViewModels, TheUpdateScreenFollowsEachPhase)
     EXPECT_FALSE(screen.isError());
 
     // The package arrives after a moment, in one piece.
-    QDir(platform.files->tempDir() + QStringLiteral("/updates")).removeRecursively();
+    QDir(platform.files->cacheDir() + QStringLiteral("/updates")).removeRecursively();
     platform.http->enqueue(answer(200, package), std::chrono::milliseconds(150));
     screen.act();
     EXPECT_EQ(screen.phaseTitle(), QStringLiteral("正在下載"));

@@ -100,7 +100,8 @@ protected:
     ReminderServiceTest()
         : service_({[this] { return &prefs_; },
                     [this] { return scheduler_; },
-                    [] { return at("2026-12-16T09:00:00", "Asia/Shanghai"); }})
+                    [] { return at("2026-12-16T09:00:00", "Asia/Shanghai"); },
+                    [this](const QString &text) { told_ << text; }})
     {
     }
 
@@ -122,6 +123,7 @@ protected:
 
     fakes::FakePlatform platform_;
     fakes::MemoryPreferenceStore prefs_;
+    QStringList told_;
     std::shared_ptr<fakes::FakeNotificationScheduler> scheduler_ = std::make_shared<fakes::FakeNotificationScheduler>();
     ReminderService service_;
     QtMessageHandler m_previous = nullptr;
@@ -246,6 +248,17 @@ TEST_F(ReminderServiceTest, AScheduleFailureIsUnsupportedButACancelFailureIsOnly
     EXPECT_FALSE(service_.supported());
     EXPECT_EQ(logged().last(), QStringLiteral("提醒排程失敗：Access denied"));
     EXPECT_EQ(changed.count(), 2);   // once for the failure, once for the change
+    EXPECT_TRUE(told_.isEmpty());    // nothing the learner can act on
+}
+
+TEST_F(ReminderServiceTest, AFailureTheLearnerCanActOnIsToldToThem)
+{
+    run(service_.load());
+    scheduler_->failSchedule = QStringLiteral("the program path cannot be written into a unit");
+    scheduler_->failScheduleLearnerText = QStringLiteral("程式所在的路徑無法寫入系統的定時設定，未能設定每週提醒：/x'y");
+    run(service_.setEnabled(true));
+    EXPECT_FALSE(service_.supported());
+    EXPECT_EQ(told_, QStringList{scheduler_->failScheduleLearnerText});
 }
 
 } // namespace

@@ -27,7 +27,7 @@ protected:
                     },
                     QStringLiteral("linux")})
     {
-        QDir(platform_.files->tempDir() + QStringLiteral("/updates")).removeRecursively();
+        QDir(platform_.files->cacheDir() + QStringLiteral("/updates")).removeRecursively();
     }
 
     static HttpResponse answer(int status, QByteArray body)
@@ -174,7 +174,7 @@ TEST_F(UpdateServiceTest, InstallChecksThePackageAgainAndReportsTheHandlersProbl
     platform_.http->enqueue(answer(200, package));
     const auto path = run(service_.download(info));
     ASSERT_TRUE(path);
-    EXPECT_EQ(*path, platform_.files->tempDir() + QStringLiteral("/updates/quorvel_1.15.0.deb"));
+    EXPECT_EQ(*path, platform_.files->cacheDir() + QStringLiteral("/updates/quorvel_1.15.0.deb"));
     EXPECT_EQ(service_.phase(), Phase::Ready);
 
     run(service_.install());

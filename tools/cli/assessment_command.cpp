@@ -4,6 +4,7 @@
 #include "command.h"
 
 #include "assessment/quotient_storage.h"
+#include "content/bounded_json.h"
 
 #include <QFile>
 
@@ -34,14 +35,17 @@ int runAssessmentReport(const QStringList &args, QTextStream &out, QTextStream &
     const QByteArray bytes = file.readAll();
 
     QuotientAssessment record;
+    JsonParseFailure failure{};
+    const auto json = readBoundedJson<nlohmann::ordered_json>(bytes, &failure);
+    if (!json)
+        return failed(QStringLiteral("not valid JSON: %1").arg(QString::fromStdString(failure.describe())));
     try {
-        const auto json = nlohmann::ordered_json::parse(bytes.begin(), bytes.end());
-        record = QuotientAssessment::fromJson(json);
-    } catch (const nlohmann::ordered_json::exception &e) {
-        return failed(QStringLiteral("not valid JSON: %1").arg(QString::fromUtf8(e.what())));
-    } catch (const QuotientFormatError &e) {
+        record = QuotientAssessment::fromJson(*json);
+    } catch (const std::exception &e) {
         return failed(QStringLiteral("not an assessment record: %1").arg(QString::fromUtf8(e.what())));
     }
+    if (const auto problem = QuotientStorage::mismatchWithBank(record, QuotientQuestions::allQuestions()))
+        return failed(QStringLiteral("not an assessment record: %1").arg(*problem));
 
     try {
         out << QuotientStorage::buildReport(record);

@@ -22,11 +22,18 @@ int runCheck(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         err << "quorvel-cli check: unexpected argument " << args.first() << "\n";
         return 2;
     }
-    const std::optional<Library> loaded = loadCourse(dir, err);
+    // Stricter than the program, which does without a broken scene list or
+    // annotation table and drops a fraction: an author hears of each.
+    const std::optional<Library> loaded = loadCourse(dir, err, true);
     if (!loaded)
         return 1;
     const Library &lib = *loaded;
-    const Phonetics phonetics = Phonetics::load(*makeDirAssets(dir));
+    QString problem;
+    const Phonetics phonetics = Phonetics::load(*makeDirAssets(dir), &problem, true);
+    if (!problem.isEmpty()) {
+        err << "數據加載失敗：" << problem << "\n";
+        return 1;
+    }
 
     nlohmann::ordered_json seasons = nlohmann::ordered_json::array();
     for (const Season &s : lib.seasons) {

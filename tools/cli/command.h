@@ -30,6 +30,7 @@ bool takeFlag(QStringList &args, const QString &name);
 QString defaultAssets();
 // The course in `dir`; when it does not load, says why on `err` (as the
 // program's start-up says it) and gives none.
-std::optional<Library> loadCourse(const QString &dir, QTextStream &err);
+// A strict load is the authoring check's: see loadLibrary().
+std::optional<Library> loadCourse(const QString &dir, QTextStream &err, bool strict = false);
 
 } // namespace quorvel::cli

@@ -44,10 +44,10 @@ QString defaultAssets()
     return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("data/assets"));
 }
 
-std::optional<Library> loadCourse(const QString &dir, QTextStream &err)
+std::optional<Library> loadCourse(const QString &dir, QTextStream &err, bool strict)
 {
     try {
-        return loadLibrary(*makeDirAssets(dir));
+        return loadLibrary(*makeDirAssets(dir), strict);
     } catch (const std::exception &e) {
         err << "數據加載失敗：" << QString::fromUtf8(e.what()) << "\n";
         return std::nullopt;

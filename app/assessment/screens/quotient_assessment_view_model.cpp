@@ -91,6 +91,8 @@ QCoro::Task<void> QuotientAssessmentViewModel::_startUp()
     m_loading = true;
     try {
         const auto stored = co_await m_storage.getCurrentAssessment();
+        if (const QString notice = m_storage.takeSetAsideNotice(); !notice.isEmpty())
+            _message(notice);
         if (stored) {
             m_ageGroup = stored->ageGroup;
             m_version = stored->version;
