@@ -91,7 +91,7 @@ protected:
         return false;
     }
     QStringList seen;  // what Tab reached, for the failure message
-    AppState &app() { return *AppContext::instance().app(); }
+    AppState &app() { return ProgramSession::running()->app(); }
     QString exportedFile()
     {
         const QStringList files = QDir(platform.files->documentsDir()).entryList(QDir::Files);
@@ -176,7 +176,7 @@ TEST_F(PersonalUiTest, LogoutClearingEverythingLeavesMyNotesEmpty)
     ASSERT_TRUE(waitFor([&] { return shows("是否保留本機上的學習進度和筆記？"); })) << dump();
     clickText("清除全部");
     ASSERT_TRUE(waitFor([&] { return TransientMessages::instance().text() == "已退出登錄"; })) << dump();
-    EXPECT_FALSE(AppContext::instance().ent()->loggedIn());
+    EXPECT_FALSE(ProgramSession::running()->account().loggedIn());
     EXPECT_TRUE(app().notes().isEmpty());
     EXPECT_TRUE(waitFor([&] { return shows("本週已完成 0 課"); })) << dump();
     clickText("我的筆記");
@@ -262,7 +262,7 @@ TEST_F(PersonalUiTest, ByKeyboard)
     EXPECT_EQ(focusName(), "保留個人內容");
     QTest::keyClick(&view, Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return TransientMessages::instance().text() == "已退出登錄"; })) << dump();
-    EXPECT_FALSE(AppContext::instance().ent()->loggedIn());
+    EXPECT_FALSE(ProgramSession::running()->account().loggedIn());
     EXPECT_EQ(app().notes().size(), 1);
     EXPECT_EQ(app().progress().size(), 2);
     EXPECT_TRUE(shows("本週已完成 2 課"));
