@@ -4,7 +4,7 @@
 // questionnaire screen reads it (refused, as the bank has far fewer). The
 // time per member should stay flat as N grows.
 #include "assessment/quotient_storage.h"
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 #include "platform/preference_store.h"
 
 #include <benchmark/benchmark.h>

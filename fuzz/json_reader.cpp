@@ -5,7 +5,7 @@
 // refused; the rest is the text. What it answers must then survive what the
 // program does with a value: copying it, adding a member after it, writing
 // it out and reading that back to the same value.
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 
 #include <cstdint>
 #include <cstdlib>

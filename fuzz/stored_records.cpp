@@ -6,7 +6,7 @@
 // The first byte picks the reader; a refusal is an answer, a crash, a hang
 // or a sanitizer report is a finding.
 #include "assessment/quotient_storage.h"
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 #include "platform/preference_store.h"
 #include "recordings/recording_manifest.h"
 

@@ -1,7 +1,7 @@
 #include "assessment/quotient_storage.h"
 
 #include "assessment/logging.h"
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 #include "platform/preference_store.h"
 
 #include <QSet>

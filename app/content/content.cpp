@@ -1,7 +1,7 @@
 #include "content/content.h"
 #include "content/logging.h"
 
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 #include "platform/assets.h"
 
 #include <nlohmann/json.hpp>

@@ -2,7 +2,7 @@
 
 #include "live/live_time.h"
 #include "live/logging.h"
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 #include "services/entitlement.h"
 
 #include <QStringDecoder>

@@ -1,6 +1,6 @@
 #include "recordings/recording_manifest.h"
 
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 
 #include <nlohmann/json.hpp>
 

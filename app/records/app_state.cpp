@@ -1,7 +1,7 @@
 #include "records/app_state.h"
 #include "records/logging.h"
 
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 #include "platform/preference_store.h"
 #include "records/weekly_logic.h"
 

@@ -1,6 +1,6 @@
 #include "services/entitlement.h"
 #include "services/logging.h"
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 
 #include "platform/app_info.h"
 #include "platform/http_client.h"

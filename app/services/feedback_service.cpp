@@ -2,7 +2,7 @@
 
 #include "platform/preference_store.h"
 #include "services/logging.h"
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 
 #include <QCoroSignal>
 #include <QUrl>

@@ -2,7 +2,7 @@
 
 #include "platform/file_download.h"
 #include "services/logging.h"
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 
 #include <QHostAddress>
 #include <QProcess>

@@ -6,7 +6,7 @@
 
 #include "assessment/quotient_questions.h"
 #include "assessment/quotient_storage.h"
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 #include "content/content.h"
 #include "fakes/fakes.h"
 #include "platform/platform.h"

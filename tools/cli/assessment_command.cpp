@@ -4,7 +4,7 @@
 #include "command.h"
 
 #include "assessment/quotient_storage.h"
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 
 #include <QFile>
 

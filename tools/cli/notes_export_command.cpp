@@ -4,7 +4,7 @@
 
 #include "command.h"
 
-#include "content/bounded_json.h"
+#include "platform/bounded_json.h"
 #include "content/content.h"
 #include "personal/local_backup.h"
 
