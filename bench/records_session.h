@@ -44,6 +44,8 @@ public:
     UpdateService &update() override { std::abort(); }
     ReminderService &reminder() override { std::abort(); }
     AudioPackService &recordings() override { std::abort(); }
+    std::shared_ptr<LiveClient> liveClient() override { std::abort(); }
+    QuotientStorage &quotientStorage() override { std::abort(); }
     RoomClientMaker roomClients() override { return {}; }
 
 private:

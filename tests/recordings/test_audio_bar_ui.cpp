@@ -51,7 +51,7 @@ protected:
         view.resize(1280, 1100);
         view.setSource(QUrl(QStringLiteral("qrc:/Quorvel/Shell/qml/Bootstrap.qml")));
         view.show();
-        ASSERT_TRUE(waitFor([] { return (ProgramSession::running() != nullptr); }, 5000));
+        ASSERT_TRUE(waitFor([] { return ProgramSession::running() != nullptr; }, 5000));
         ASSERT_TRUE(waitFor([this] { return shows("澄禾成長營"); }));
         // After start-up, which applies the learner's stored theme.
         ProgramSession::running()->app().setThemeMode(ThemeMode(GetParam()));

@@ -114,7 +114,7 @@ TEST_F(StartupTest, OfflineStartReachesTheRoot)
     auto *boot = start();
     ASSERT_TRUE(boot);
     EXPECT_EQ(boot->status(), BootstrapState::Ready);
-    ASSERT_TRUE((ProgramSession::running() != nullptr));
+    ASSERT_NE(ProgramSession::running(), nullptr);
     EXPECT_EQ(ProgramSession::running()->app().library().seasons.size(), 2u);
     EXPECT_EQ(ProgramSession::running()->account().deviceId()->size(), 36);
 
@@ -134,7 +134,7 @@ TEST_F(StartupTest, BrokenCourseShowsTheErrorView)
     auto *boot = start();
     ASSERT_TRUE(boot);
     EXPECT_EQ(boot->status(), BootstrapState::Failed);
-    EXPECT_FALSE((ProgramSession::running() != nullptr));
+    EXPECT_EQ(ProgramSession::running(), nullptr);
     const QStringList texts = visibleTexts(view.rootObject());
     ASSERT_EQ(texts.size(), 2) << texts.join('|').toStdString();
     EXPECT_TRUE(texts[0].startsWith("數據加載失敗：season2.json: file missing")) << texts[0].toStdString();
