@@ -88,7 +88,7 @@ void SceneBankViewModel::recompute(Session &session)
         r.accessibleName = r.scene + QStringLiteral("，") + r.source + (r.open ? QStringLiteral("，已展開") : QStringLiteral("，已收起"));
         rows.push_back(std::move(r));
     }
-    m_tiles.updateRows(std::move(rows), [](const SceneTileRow &r) { return r.sceneId; });
+    m_tiles.setRows(std::move(rows));
 
     const std::pair<const char *, const char *> chips[] = {{"全部", "all"}, {"第一季", "s1"}, {"第二季", "s2"}};
     std::vector<SeasonFilterRow> filterRows;
