@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "records/app_state.h"
 #include "routes/course_routes.h"
+#include "screens/course_pages.h"
 #include "services/entitlement.h"
 #include "services/reminder_service.h"
 #include "ui/navigator.h"
