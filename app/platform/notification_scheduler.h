@@ -17,7 +17,7 @@ struct SchedulerResult {
     QString learnerText;
 
     static SchedulerResult success() { return {}; }
-    static SchedulerResult failure(QString why) { return {false, std::move(why)}; }
+    static SchedulerResult failure(QString why) { return {false, std::move(why), {}}; }
 };
 
 // One notification repeated every week on the same weekday and time of a
