@@ -7,6 +7,7 @@
 #include "platform/mpris_media_controls.h"
 #include "platform/portal_appearance.h"
 #include "platform/qt_http_client.h"
+#include "platform/replace_file.h"
 #include "platform/sqlite_preference_store.h"
 
 #include <QCoreApplication>
@@ -111,33 +112,9 @@ public:
     }
     bool writeFile(const QString &path, const QByteArray &data) override
     {
-#if defined(Q_OS_UNIX)
-        // A new file beside the path, renamed over it: a link at the path is
-        // replaced, never written through (QSaveFile would follow it).
-        const QByteArray name = QFile::encodeName(path);
-        const QByteArray temp = name + ".new-" + QByteArray::number(qint64(::getpid()));
-        ::unlink(temp.constData());
-        const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd < 0)
-            return false;
-        bool ok = true;
-        for (qsizetype done = 0; ok && done < data.size();) {
-            const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            ok = n > 0;
-            done += n > 0 ? n : 0;
-        }
-        ok = ok && ::fsync(fd) == 0;
-        ok = ::close(fd) == 0 && ok;
-        ok = ok && ::rename(temp.constData(), name.constData()) == 0;
-        if (!ok)
-            ::unlink(temp.constData());
-        return ok;
-#else
-        QSaveFile f(path);
-        return f.open(QIODevice::WriteOnly) && f.write(data) == data.size() && f.commit();
-#endif
+        // Renamed over the path: a link planted there is replaced, never
+        // written through (QSaveFile would follow it).
+        return replaceFileWith(path, data);
     }
     bool appendFile(const QString &path, const QByteArray &data) override
     {

@@ -1,4 +1,6 @@
 #include "platform/sqlite_preference_store.h"
+
+#include "platform/replace_file.h"
 #include "platform/logging.h"
 
 #include <QCoreApplication>
@@ -619,43 +621,6 @@ namespace {
 constexpr char kJournalMagic[] = "QVJ1";
 constexpr qint64 kJournalLimit = qint64(64) << 20;
 
-// Writes the whole file under a new name and renames it into place.
-bool writeWholeFile(const QString &path, const QByteArray &bytes)
-{
-#if defined(Q_OS_UNIX)
-    const QByteArray name = QFile::encodeName(path);
-    const QByteArray temp = name + ".new";
-    ::unlink(temp.constData());
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = true;
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += n > 0 ? n : 0;
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.constData(), name.constData()) == 0;
-    if (!ok) {
-        ::unlink(temp.constData());
-        return false;
-    }
-    const int dir = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
-    return true;
-#else
-    QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
-#endif
-}
-
 } // namespace
 
 QString SqlitePreferenceStore::journalPath() const
@@ -699,14 +664,14 @@ bool SqlitePreferenceStore::writeJournal(const std::deque<Op> &ops)
 
     const QString beside = journalPath();
     const QString fallback = fallbackJournalPath();
-    if (writeWholeFile(beside, bytes)) {
+    if (replaceFileWith(beside, bytes)) {
         if (!fallback.isEmpty())
             QFile::remove(fallback);
         return true;
     }
     qCWarning(lcStore) << "cannot write the journal beside the store; trying the cache folder";
     if (!fallback.isEmpty() && makePrivateFolder(QFileInfo(fallback).absolutePath())
-        && writeWholeFile(fallback, bytes)) {
+        && replaceFileWith(fallback, bytes)) {
         QFile::remove(beside);
         return true;
     }
